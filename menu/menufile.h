@@ -1,0 +1,47 @@
+// The menu definition file: finding it (under its name, then along PATH), reading it
+// into the ring of menu items, and its colour and prompt directives.
+#ifndef MENU_MENUFILE_H
+#define MENU_MENUFILE_H
+
+#include <stdint.h>
+
+struct MenuItem {
+    char *text;             // the whole trimmed line, which is also the command
+    int16_t labelLength;    // characters before the first space, or the whole length
+    int16_t row;
+    int16_t column;
+    MenuItem *previous;
+    MenuItem *next;
+};
+
+enum {
+    textPoolSize = 512,
+    candidateSize = 80,
+    lineReadSize = 80,      // 79 characters and the terminator
+    promptSize = 80,
+    maximumLineReads = 15,
+    maximumWords = 8
+};
+
+struct ColorName {
+    const char *name;
+    int16_t value;
+};
+
+extern const ColorName colorTable[];
+extern const int16_t colorTableRows;
+
+extern uint16_t foregroundColor;
+extern uint16_t backgroundColor;
+extern char promptText[promptSize];
+
+MenuItem *loadMenuFile(const char *name);
+bool findMenuFile(const char *name, char *candidate);
+bool nextPathEntry(char *list, char *entry, uint16_t entrySize);
+int16_t trimBlanks(char *line);
+int16_t splitTokens(char *buffer, char **words, int16_t limit);
+bool keywordMatches(const char *word, const char *keyword);
+bool applyColorDirective(const char *line);
+bool applyTextDirective(const char *line);
+
+#endif

@@ -1,0 +1,25 @@
+// Reading a text file as a text-mode stream: a carriage return directly before a line
+// feed is dropped, the byte 1Ah (Ctrl-Z) ends the file, and a read error counts as the
+// end of the file. Stands on the raw file services of pc.h.
+#ifndef PC_COMMON_TEXTFILE_H
+#define PC_COMMON_TEXTFILE_H
+
+#include <stdint.h>
+
+struct TextFile {
+    int16_t handle;
+    uint16_t position;
+    uint16_t filled;
+    uint8_t ended;
+    uint8_t buffer[128];
+};
+
+// False when the file cannot be opened.
+bool textOpen(TextFile *file, const char *path);
+// Reads characters until a line feed (which is stored) or until size - 1 characters
+// are stored, then a 0 byte. Returns the number of characters stored; 0 means the end
+// of the file was reached before any character.
+int16_t textReadLine(TextFile *file, char *line, int16_t size);
+void textClose(TextFile *file);
+
+#endif

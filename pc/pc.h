@@ -1,0 +1,97 @@
+// The PC services that menu and notice ask of the machine.
+//
+// Every program module is written against this header alone (plus the compiler's
+// freestanding headers). Three implementations exist, chosen at link time:
+//   pc/posix  a terminal emulating the 80 x 25 colour text screen
+//   pc/dos    the real BIOS and DOS interrupts, in a flat .COM image
+//   pc/sim    an in-memory PC for the tests
+// Code shared by all three (the screen model, the heap, text-mode files) is in pc/common.
+//
+// Values that are 16 bits wide on the PC are 16 bits wide here; int is 32 bits everywhere.
+#ifndef PC_PC_H
+#define PC_PC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// ---------------------------------------------------------------- video, interrupt 10h
+// All on display page 0. Rows, columns, characters and attributes are the low 8 bits
+// of what the caller had; the screen is 25 rows by 80 columns of code page 437 cells.
+
+void videoSetCursor(uint8_t row, uint8_t column);              // 02h: DH row, DL column
+void videoReadCursor(uint8_t *row, uint8_t *column);           // 03h: DH row, DL column
+// 06h: AL lines (0 blanks the window), BH attribute, CH/CL top left, DH/DL bottom right.
+void videoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
+                   uint8_t bottom, uint8_t right);
+// 09h: AL character, BL attribute, CX count, from the cursor on; the cursor stays.
+void videoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count);
+void videoSetBorder(uint8_t color);                            // 0Bh, BH = 0: BL colour
+
+// ---------------------------------------------------------------- keyboard, interrupt 16h
+uint16_t keyboardRead(void);   // 00h: waits; scan code in the high byte, ASCII in the low
+
+// ---------------------------------------------------------------- DOS, interrupt 21h
+// 2Ch: CH hours, CL minutes, DH seconds, DL hundredths.
+void dosGetTime(uint16_t *cx, uint16_t *dx);
+
+// 1Ah + 4Eh with attribute mask 0xFF: true when a directory entry of that name exists,
+// of whatever kind (file, hidden, system, directory).
+bool dosPathExists(const char *path);
+
+// 08h: one character from standard input, no echo; Ctrl-C ends the program the way
+// the system's break handling does. An extended key gives 0, then its scan code.
+uint8_t dosReadCharNoEcho(void);
+
+// 48h with BX = 0xFFF0 refused: the largest free block in paragraphs.
+uint16_t dosLargestFreeBlock(void);
+
+// 37h, AL = 0: the switch character ('/' on DOS, '-' on POSIX).
+char dosSwitchChar(void);
+
+// 4B00h: load and run the program at path (0-terminated) with the DOS command tail
+// (count byte, the characters, carriage return) and a copy of the environment; waits
+// for it to end. Returns 0 when it was started and has ended, else the error code (> 0).
+int16_t dosExec(const char *path, const uint8_t *commandTail);
+
+// The interpreter to use when the environment names none: 0 where there is no such
+// default (DOS), "/bin/sh" on POSIX.
+const char *sysDefaultInterpreter(void);
+
+// The value of an environment variable, looked up by exact, case-sensitive name.
+// Copies at most size - 1 characters and a 0 byte into buffer (nothing when size is 0)
+// and returns the whole length of the value, or -1 when the variable is not set.
+int32_t sysGetEnv(const char *name, char *buffer, uint32_t size);
+
+// How a list of directories (PATH) is separated and how a directory is joined to a
+// name: ';' and '\\' on DOS, ':' and '/' on POSIX.
+char sysPathListSeparator(void);
+char sysDirectorySeparator(void);
+
+// Raw file access, read only. open gives a handle >= 0 or -1; read gives the number
+// of bytes read, 0 at the end, -1 on an error.
+int16_t fileOpenRead(const char *path);
+int32_t fileReadRaw(int16_t handle, void *buffer, uint16_t size);
+void fileClose(int16_t handle);
+
+// Writes to a standard stream: 1 standard output, 2 standard error. The text goes out
+// as the platform's text streams give it (on DOS a line feed becomes CR LF). When the
+// stream is the screen, the characters appear at the cursor in the cells' attributes.
+void sysWrite(int16_t stream, const char *text, uint16_t length);
+
+// Ends the program with an exit status; open files are closed, the screen is left as
+// it is and the terminal (where there is one) is handed back in order.
+[[noreturn]] void sysExit(uint8_t status);
+
+// ---------------------------------------------------------------- the data area
+// Static data, heap and stack share one bounded area. The heap (pc/common/heap.h)
+// grows up from sysHeapBase(); sysStackPosition() is where the stack stands now,
+// in the same address space. Both are plain addresses.
+uintptr_t sysHeapBase(void);
+uintptr_t sysStackPosition(void);
+
+// ---------------------------------------------------------------- the program
+// Each program defines this; the platform's entry calls it with the command-line
+// words (argv[0] is the program's name, possibly empty) and exits with its result.
+int16_t programMain(int16_t argc, char **argv);
+
+#endif

@@ -1,0 +1,316 @@
+#include "sim.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+#include "../common/heap.h"
+#include "../pc.h"
+
+SimPc sim;
+
+namespace {
+
+constexpr uint32_t dataAreaSize = 12288;
+alignas(16) uint8_t dataArea[dataAreaSize];
+std::jmp_buf exitJump;
+bool running = false;
+int exitStatus = 0;
+
+struct OpenFile {
+    std::string contents;
+    size_t position = 0;
+    bool open = false;
+};
+std::vector<OpenFile> openFiles;
+
+void record(SimCall call, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0, int f = 0,
+            std::string text = {})
+{
+    sim.events.push_back(SimEvent{call, a, b, c, d, e, f, std::move(text)});
+}
+
+[[noreturn]] void leave(int status)
+{
+    exitStatus = status;
+    std::longjmp(exitJump, 1);
+}
+
+uint16_t nextKey()
+{
+    if (sim.keys.empty())
+        leave(simKeysExhausted);
+    uint16_t key = sim.keys.front();
+    sim.keys.pop_front();
+    return key;
+}
+
+} // namespace
+
+void simReset()
+{
+    sim = SimPc{};
+    modelReset();
+    heapReset();
+    openFiles.clear();
+}
+
+int simRun(const std::vector<std::string> &arguments, const char *programName)
+{
+    std::vector<std::string> words;
+    words.push_back(programName);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::vector<char>> storage;
+    std::vector<char *> argv;
+    for (auto &w : words) {
+        storage.emplace_back(w.begin(), w.end());
+        storage.back().push_back(0);
+    }
+    for (auto &s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    running = true;
+    if (setjmp(exitJump) == 0) {
+        int16_t status = programMain((int16_t)words.size(), argv.data());
+        exitStatus = status;
+    }
+    running = false;
+    return exitStatus;
+}
+
+std::string simRowText(int row)
+{
+    std::string text;
+    for (int c = 0; c < screenColumns; ++c)
+        text.push_back((char)screenModel.cells[row][c].character);
+    return text;
+}
+
+uint8_t simAttribute(int row, int column) { return screenModel.cells[row][column].attribute; }
+uint8_t simCharacter(int row, int column) { return screenModel.cells[row][column].character; }
+
+std::vector<SimEvent> simEventsOf(SimCall call)
+{
+    std::vector<SimEvent> out;
+    for (auto &e : sim.events)
+        if (e.call == call)
+            out.push_back(e);
+    return out;
+}
+
+uint16_t simKey::letter(char c)
+{
+    // Scan codes of the US layout for the keys that carry printable characters.
+    static const char *const rows[] = {
+        "\x02" "1!", "\x03" "2@", "\x04" "3#", "\x05" "4$", "\x06" "5%", "\x07" "6^",
+        "\x08" "7&", "\x09" "8*", "\x0A" "9(", "\x0B" "0)", "\x0C" "-_", "\x0D" "=+",
+        "\x10" "qQ", "\x11" "wW", "\x12" "eE", "\x13" "rR", "\x14" "tT", "\x15" "yY",
+        "\x16" "uU", "\x17" "iI", "\x18" "oO", "\x19" "pP", "\x1A" "[{", "\x1B" "]}",
+        "\x1E" "aA", "\x1F" "sS", "\x20" "dD", "\x21" "fF", "\x22" "gG", "\x23" "hH",
+        "\x24" "jJ", "\x25" "kK", "\x26" "lL", "\x27" ";:", "\x28" "'\"", "\x29" "`~",
+        "\x2B" "\\|", "\x2C" "zZ", "\x2D" "xX", "\x2E" "cC", "\x2F" "vV", "\x30" "bB",
+        "\x31" "nN", "\x32" "mM", "\x33" ",<", "\x34" ".>", "\x35" "/?", "\x39" "  ",
+    };
+    for (const char *row : rows)
+        if (row[1] == c || row[2] == c)
+            return (uint16_t)(((uint8_t)row[0] << 8) | (uint8_t)c);
+    return (uint8_t)c;
+}
+
+// ---------------------------------------------------------------- the services
+
+void videoSetCursor(uint8_t row, uint8_t column)
+{
+    record(SimCall::setCursor, row, column);
+    modelSetCursor(row, column);
+}
+
+void videoReadCursor(uint8_t *row, uint8_t *column)
+{
+    record(SimCall::readCursor, screenModel.cursorRow, screenModel.cursorColumn);
+    *row = screenModel.cursorRow;
+    *column = screenModel.cursorColumn;
+}
+
+void videoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
+                   uint8_t bottom, uint8_t right)
+{
+    record(SimCall::scrollUp, lines, attribute, top, left, bottom, right);
+    modelScrollUp(lines, attribute, top, left, bottom, right);
+}
+
+void videoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count)
+{
+    record(SimCall::writeCharAttr, character, attribute, count, screenModel.cursorRow,
+           screenModel.cursorColumn);
+    modelWriteCharAttr(character, attribute, count);
+}
+
+void videoSetBorder(uint8_t color)
+{
+    record(SimCall::setBorder, color);
+    modelSetBorder(color);
+}
+
+uint16_t keyboardRead(void)
+{
+    uint16_t key = nextKey();
+    record(SimCall::readKey, key);
+    return key;
+}
+
+void dosGetTime(uint16_t *cx, uint16_t *dx)
+{
+    record(SimCall::getTime, sim.timeCx, sim.timeDx);
+    *cx = sim.timeCx;
+    *dx = sim.timeDx;
+}
+
+bool dosPathExists(const char *path)
+{
+    record(SimCall::pathExists, 0, 0, 0, 0, 0, 0, path);
+    return sim.files.count(path) != 0 ||
+           std::find(sim.directories.begin(), sim.directories.end(), path) != sim.directories.end();
+}
+
+uint8_t dosReadCharNoEcho(void)
+{
+    uint8_t c;
+    if (sim.pendingScan) {
+        sim.pendingScan = false;
+        c = sim.pendingScanCode;
+    } else {
+        uint16_t key = nextKey();
+        c = (uint8_t)key;
+        if (c == 0) {
+            sim.pendingScan = true;
+            sim.pendingScanCode = (uint8_t)(key >> 8);
+        }
+    }
+    record(SimCall::readChar, c);
+    return c;
+}
+
+uint16_t dosLargestFreeBlock(void)
+{
+    record(SimCall::largestFreeBlock, sim.largestFreeBlock);
+    return sim.largestFreeBlock;
+}
+
+char dosSwitchChar(void)
+{
+    record(SimCall::switchChar, sim.switchChar);
+    return sim.switchChar;
+}
+
+int16_t dosExec(const char *path, const uint8_t *commandTail)
+{
+    SimExec exec{path, std::vector<uint8_t>(commandTail, commandTail + 128)};
+    record(SimCall::exec, sim.execResult, 0, 0, 0, 0, 0, path);
+    sim.execs.push_back(exec);
+    if (sim.execResult == 0 && sim.onExec)
+        sim.onExec(exec);
+    return sim.execResult;
+}
+
+char sysPathListSeparator(void) { return sim.pathListSeparator; }
+char sysDirectorySeparator(void) { return sim.directorySeparator; }
+
+const char *sysDefaultInterpreter(void)
+{
+    return sim.defaultInterpreter;
+}
+
+int32_t sysGetEnv(const char *name, char *buffer, uint32_t size)
+{
+    record(SimCall::getEnv, 0, 0, 0, 0, 0, 0, name);
+    auto found = sim.environment.find(name);
+    if (found == sim.environment.end())
+        return -1;
+    const std::string &value = found->second;
+    if (size > 0) {
+        size_t n = std::min<size_t>(value.size(), size - 1);
+        std::memcpy(buffer, value.data(), n);
+        buffer[n] = 0;
+    }
+    return (int32_t)value.size();
+}
+
+int16_t fileOpenRead(const char *path)
+{
+    record(SimCall::fileOpen, 0, 0, 0, 0, 0, 0, path);
+    auto found = sim.files.find(path);
+    if (found == sim.files.end())
+        return -1;
+    openFiles.push_back(OpenFile{found->second, 0, true});
+    ++sim.openFiles;
+    return (int16_t)(openFiles.size() - 1);
+}
+
+int32_t fileReadRaw(int16_t handle, void *buffer, uint16_t size)
+{
+    OpenFile &file = openFiles.at(handle);
+    if (sim.readFailsAfter >= 0 && file.position >= (size_t)sim.readFailsAfter) {
+        record(SimCall::fileRead, handle, -1);
+        return -1;
+    }
+    size_t n = std::min<size_t>(size, file.contents.size() - file.position);
+    if (sim.readFailsAfter >= 0)
+        n = std::min<size_t>(n, sim.readFailsAfter - file.position);
+    std::memcpy(buffer, file.contents.data() + file.position, n);
+    file.position += n;
+    record(SimCall::fileRead, handle, (int)n);
+    return (int32_t)n;
+}
+
+void fileClose(int16_t handle)
+{
+    record(SimCall::fileClose, handle);
+    OpenFile &file = openFiles.at(handle);
+    if (file.open) {
+        file.open = false;
+        --sim.openFiles;
+    }
+}
+
+void sysWrite(int16_t stream, const char *text, uint16_t length)
+{
+    std::string written(text, length);
+    record(SimCall::write, stream, 0, 0, 0, 0, 0, written);
+    std::string &sink = stream == 2 ? sim.standardError : sim.standardOutput;
+    for (char c : written) {
+        if (c == '\n')
+            sink.push_back('\r');
+        sink.push_back(c);
+    }
+    if (stream == 1 && sim.standardOutputIsScreen)
+        for (char c : written) {
+            if (c == '\n')
+                modelTeletype('\r');
+            modelTeletype((uint8_t)c);
+        }
+}
+
+void sysExit(uint8_t status)
+{
+    record(SimCall::exit, status);
+    if (!running)
+        std::abort();
+    for (auto &f : openFiles)
+        if (f.open) {
+            f.open = false;
+            --sim.openFiles;
+        }
+    leave(status);
+}
+
+uintptr_t sysHeapBase(void)
+{
+    return (uintptr_t)dataArea;
+}
+
+uintptr_t sysStackPosition(void)
+{
+    uint32_t depth = std::min(sim.stackDepth, dataAreaSize);
+    return (uintptr_t)dataArea + dataAreaSize - depth;
+}
