@@ -38,8 +38,11 @@ void record(SimCall call, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0,
 
 uint16_t nextKey()
 {
-    if (sim.keys.empty())
+    if (sim.keys.empty()) {
+        if (!running)
+            std::abort();   // a test outside simRun asked for more keys than it gave
         leave(simKeysExhausted);
+    }
     uint16_t key = sim.keys.front();
     sim.keys.pop_front();
     return key;

@@ -1,0 +1,58 @@
+# Everyday commands; see README.md.
+#   make run     build and start menu on the bundled sample menu file
+#   make test    install what the tests need (Debian packages) and run every test
+#   make bench   measure menu against the launchers a user would pick instead
+#   make fuzz    fuzz the menu file loader (FUZZ_SECONDS, default 600)
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_TYPE ?= RelWithDebInfo
+
+BUILD_PACKAGES = build-essential cmake libgtest-dev
+TEST_PACKAGES  = $(BUILD_PACKAGES) libvterm-dev tmux dosbox musl-tools
+
+.PHONY: all build run test test-unit test-asan test-dos deps deps-build install bench fuzz clean
+
+all: build
+
+deps-build:
+	@tools/install-deps.sh $(BUILD_PACKAGES)
+
+deps:
+	@tools/install-deps.sh $(TEST_PACKAGES)
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The sample menu runs its commands through /bin/sh; the notice program is found on PATH.
+run: deps-build build
+	cd examples && PATH="$(CURDIR)/$(BUILD):$$PATH" "$(CURDIR)/$(BUILD)/menu" vt7100.dat
+
+test: deps
+	$(MAKE) build
+	@if [ -f CMakePresets.json ]; then $(MAKE) test-dos; fi
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) test-asan
+
+# The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMENU_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    ctest --output-on-failure -j $(JOBS) --timeout 600 -LE dos
+
+# The .COM images for real DOS.
+test-dos:
+	cmake --preset dos
+	cmake --build --preset dos
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-dos
