@@ -9,8 +9,9 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_TYPE ?= RelWithDebInfo
 
-BUILD_PACKAGES = build-essential cmake libgtest-dev
-TEST_PACKAGES  = $(BUILD_PACKAGES) libvterm-dev tmux dosbox musl-tools
+packages = $(shell sed -e 's/\#.*//' $(1))
+BUILD_PACKAGES = $(call packages,tools/packages-build.txt)
+TEST_PACKAGES  = $(BUILD_PACKAGES) $(call packages,tools/packages-test.txt)
 
 .PHONY: all build run test test-unit test-asan test-dos deps deps-build install bench fuzz clean
 
@@ -50,6 +51,14 @@ test-asan:
 test-dos:
 	cmake --preset dos
 	cmake --build --preset dos
+
+# Figures of menu against the launchers a user would pick instead (installs them).
+bench: deps
+	bench/run.sh
+
+# The menu file loader under libFuzzer, for FUZZ_SECONDS (default 600).
+fuzz: deps
+	tests/fuzz/run.sh $(or $(FUZZ_SECONDS),600)
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
