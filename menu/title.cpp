@@ -46,8 +46,8 @@ uint16_t randomBits(int16_t count)
     return result;
 }
 
-// Returns the number of rows decoded. Runs that would leave the buffer are cut short,
-// so a damaged table cannot write past it.
+// Returns the number of rows decoded. A damaged table cannot write past the buffer:
+// decoding stops at its last row, and a run that would leave it is cut short.
 static int16_t decodeTitleArt(char *buffer)
 {
     uint16_t words = titleArt[0];
@@ -57,6 +57,8 @@ static int16_t decodeTitleArt(char *buffer)
     for (uint16_t i = 1; i < words; ++i) {
         uint16_t word = titleArt[i];
         if (word == newlineWord) {
+            if (rows == titleBufferSize / columns)
+                break;
             ++rows;
             rowStart = (uint16_t)(rowStart + columns);
             cell = rowStart;
@@ -97,8 +99,6 @@ static void showFrame(char *buffer, int16_t rows, int16_t attribute)
 static void revealPicture(char *buffer, int16_t rows, int16_t attribute)
 {
     uint16_t cells = (uint16_t)(rows * columns);
-    if (cells > titleBufferSize)
-        cells = titleBufferSize;
     for (uint16_t left = cells; left > 0; --left) {
         uint16_t m;
         do
