@@ -20,7 +20,10 @@ enum {
     lineReadSize = 80,      // 79 characters and the terminator
     promptSize = 80,
     maximumLineReads = 15,
-    maximumWords = 8
+    maximumWords = 8,
+    // 15 reads of at most 80 bytes each never need more than three blocks, since a
+    // block is given up only when fewer than 80 of its 512 bytes are left.
+    maximumPoolBlocks = 3
 };
 
 struct ColorName {
@@ -34,6 +37,10 @@ extern const int16_t colorTableRows;
 extern uint16_t foregroundColor;
 extern uint16_t backgroundColor;
 extern char promptText[promptSize];
+
+// The blocks of textPoolSize bytes that hold the entries' texts, in the order taken.
+extern char *textPoolBlocks[maximumPoolBlocks];
+extern int16_t textPoolBlockCount;
 
 MenuItem *loadMenuFile(const char *name);
 bool findMenuFile(const char *name, char *candidate);
