@@ -1,0 +1,655 @@
+#!/usr/bin/python3
+"""Drives menu and its peers in ptys of their own and prints one table of figures.
+
+Every program runs in an 80 x 25 pty. A reader process does nothing but read the
+pty and stamp each chunk with the monotonic clock, so the stamps stay close to the
+moment the program wrote, however slow the analysis here is. The analysis feeds the
+chunks to a terminal emulator (pyte) and waits for the screens it expects:
+
+  ready     the first complete menu screen, learnt in a calibration run that waits
+            until the program has gone quiet (for menu it is also checked against
+            the screen model of the in-memory PC);
+  moved     the screen with the highlight on the second entry.
+
+A figure is the stamp of the chunk after which the emulated screen equals the
+expected one, less the moment the program was started or the key was sent. Nothing
+here sleeps for a fixed time to measure; every wait is for an expected screen or
+event, with a generous timeout.
+"""
+
+import argparse
+import os
+import re
+import select
+import signal
+import statistics
+import struct
+import sys
+import time
+import fcntl
+import termios
+
+import pyte
+
+ROWS, COLUMNS = 25, 80
+TIMEOUT = 60.0          # seconds for anything the bench waits for
+QUIET = 1.0             # seconds of silence that end a calibration screen
+
+# ---------------------------------------------------------------- code page 437
+
+_LOW_GLYPHS = (" \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640"
+               "\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191"
+               "\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
+GLYPH = [_LOW_GLYPHS[b] if b < 32 else
+         ("\u2302" if b == 127 else bytes([b]).decode("cp437")) for b in range(256)]
+BLANK_CODES = {0x00, 0x20, 0xFF}
+
+
+def glyphBytes(code):
+    return len(GLYPH[code].encode("utf-8"))
+
+
+# ---------------------------------------------------------------- the screen model
+
+def readModel(path):
+    """The output of screenmodel: cursor, border, calls and 25 x 80 (code, attribute)."""
+    with open(path) as f:
+        lines = f.read().split("\n")
+    cursor = tuple(int(x) for x in lines[0].split()[1:3])
+    border = int(lines[1].split()[1])
+    calls = int(lines[2].split()[1])
+    cells = []
+    for r in range(ROWS):
+        row = lines[3 + r]
+        cells.append([(int(row[4 * c:4 * c + 2], 16), int(row[4 * c + 2:4 * c + 4], 16))
+                      for c in range(COLUMNS)])
+    return {"cursor": cursor, "border": border, "calls": calls, "cells": cells}
+
+
+# ---------------------------------------------------------------- the lower bound
+
+def _digits(n):
+    return len(str(n))
+
+
+def _csi(n):
+    """ESC [ n X, with the parameter left out when it is 1."""
+    return 3 if n == 1 else 3 + _digits(n)
+
+
+def _cupCost(row, column):
+    """CUP, with the parameters that are 1 left out."""
+    if (row, column) == (0, 0):
+        return 3
+    return 2 + _digits(row + 1) + (1 + _digits(column + 1) if column > 0 else 0) + 1
+
+
+def _moveCost(fromRow, fromColumn, toRow, toColumn):
+    """Fewest bytes to move the cursor. fromColumn 80 is the pending wrap after a write
+    in the last column: the cursor stands on column 79 and the next write goes on at
+    the start of the following row."""
+    if fromColumn == 80 and (toRow, toColumn) == (fromRow + 1, 0) and fromRow < ROWS - 1:
+        return 0
+    if (fromRow, fromColumn) == (toRow, toColumn):
+        return 0
+    best = _cupCost(toRow, toColumn)
+    column = 79 if fromColumn == 80 else fromColumn
+    dr = toRow - fromRow
+    if dr == 0:
+        vertical = 0
+    elif dr > 0:
+        vertical = min(dr, _csi(dr))          # line feeds (raw output) or CUD
+    else:
+        vertical = _csi(-dr)                  # CUU
+    vertical = min(vertical, _csi(toRow + 1)) if dr else 0   # or VPA
+    if toColumn == column:
+        horizontal = 3 if (dr == 0 and fromColumn == 80) else 0   # clear the pending wrap
+    else:
+        options = [_csi(toColumn + 1)]        # CHA
+        options.append(1 if toColumn == 0 else 1 + _csi(toColumn))   # CR, CR CUF
+        if toColumn > column:
+            options.append(_csi(toColumn - column))                  # CUF
+        else:
+            options += [_csi(column - toColumn), column - toColumn]  # CUB, backspaces
+        horizontal = min(options)
+    return min(best, vertical + horizontal)
+
+
+def _sgrCost(fromFg, fromBg, toFg, toBg):
+    """Bytes of one SGR from one colour pair to another: 30-37/90-97 and 40-47, so
+    each parameter is two digits; None is a colour the renderer does not know."""
+    fg = toFg is not None and toFg != fromFg
+    bg = toBg != fromBg
+    if not fg and not bg:
+        return 0
+    return 3 + (2 if fg else 0) + (2 if bg else 0) + (1 if fg and bg else 0)
+
+
+def lowerBound(model):
+    """The bytes a perfect renderer needs to bring a terminal of unknown contents,
+    colours and cursor to the model's screen, its cursor included.
+
+    The renderer may erase the screen in one background colour (SGR 4x, ED 2; the
+    erase takes the current background), then writes, in reading order, every cell
+    that the erase did not already leave right. Between two cells it may move the
+    cursor by the shortest of CUP, CHA, VPA, CUF/CUB/CUD/CUU, CR, line feed and
+    backspace, let the last column wrap, or write the cells between as blanks. It
+    changes colours by SGR with only the parameters that change. A blank shows the
+    same in any foreground colour. Glyphs go out in UTF-8. REP is not used. The
+    writes are free to come as one burst: with the pacing off, nothing needs to be
+    shown in between. Dynamic programming over the colour pair makes the figure the
+    least such a renderer can send."""
+    looks = []
+    for row in model["cells"]:
+        for code, attribute in row:
+            background = (attribute >> 4) & 7
+            if code in BLANK_CODES:
+                looks.append((0x20, None, background))
+            else:
+                looks.append((code, attribute & 15, background))
+    cursorRow, cursorColumn = model["cursor"]
+    best = None
+    for erase in [None] + sorted({look[2] for look in looks}):
+        mandatory = [i for i, look in enumerate(looks)
+                     if erase is None or look != (0x20, None, erase)]
+        states = {(None, erase): 0 if erase is None else 5 + 4}
+        position = None                  # linear index of the next cell to write
+        for j in mandatory:
+            code, fg, bg = looks[j]
+            glyph = glyphBytes(code)
+            nextStates = {}
+            for (curFg, curBg), cost in states.items():
+                toFg = curFg if fg is None else fg
+                if position is None:
+                    move = _cupCost(j // COLUMNS, j % COLUMNS)   # the cursor is unknown
+                else:
+                    prev = position - 1
+                    fromColumn = 80 if prev % COLUMNS == COLUMNS - 1 else position % COLUMNS
+                    fromRow = prev // COLUMNS
+                    move = _moveCost(fromRow, fromColumn, j // COLUMNS, j % COLUMNS)
+                candidates = [cost + move + _sgrCost(curFg, curBg, toFg, bg) + glyph]
+                if position is not None and erase is not None and j > position:
+                    gap = j - position
+                    bridge = cost + _sgrCost(curFg, curBg, None, erase) + gap
+                    candidates.append(bridge + _sgrCost(curFg, erase, toFg, bg) + glyph)
+                value = min(candidates)
+                key = (toFg, bg)
+                if value < nextStates.get(key, 1 << 30):
+                    nextStates[key] = value
+            states = nextStates
+            position = j + 1
+        if position is None:
+            finalMove = _cupCost(cursorRow, cursorColumn)
+        else:
+            prev = position - 1
+            fromColumn = 80 if prev % COLUMNS == COLUMNS - 1 else position % COLUMNS
+            finalMove = _moveCost(prev // COLUMNS, fromColumn, cursorRow, cursorColumn)
+        total = min(states.values()) + finalMove
+        if best is None or total < best:
+            best = total
+    return best
+
+
+# ---------------------------------------------------------------- processes
+
+def processTable():
+    """pid -> (ppid, comm) for every process."""
+    table = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        table[int(name)] = (ppid, comm)
+    return table
+
+
+def descendants(pid):
+    table = processTable()
+    children = {}
+    for p, (ppid, comm) in table.items():
+        children.setdefault(ppid, []).append(p)
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        for c in children.get(p, []):
+            out.append((c, table[c][1]))
+            todo.append(c)
+    return out
+
+
+def memoryOf(pid):
+    """VmRSS and Private_Dirty in kB."""
+    rss = dirty = None
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                rss = int(line.split()[1])
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith("Private_Dirty:"):
+                dirty = int(line.split()[1])
+    return rss, dirty
+
+
+def commOf(pid):
+    with open(f"/proc/{pid}/comm") as f:
+        return f.read().strip()
+
+
+def waitUntil(predicate, what):
+    """Polls for a state of the process table; the interval is no measurement."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise BenchError(f"timed out waiting for {what}")
+        time.sleep(0.001)
+
+
+class BenchError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- one program in a pty
+
+_DECCKM = re.compile(rb"\x1b\[\?([0-9;]*)([hl])")
+
+
+class Session:
+    """One run of a program in a pty of its own."""
+
+    def __init__(self, argv, env, cwd):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.slave = slave
+        slaveName = os.ttyname(slave)
+        readEnd, writeEnd = os.pipe()
+        self.reader = os.fork()
+        if self.reader == 0:
+            os.close(readEnd)
+            try:
+                while True:
+                    data = os.read(self.master, 65536)
+                    if not data:
+                        break
+                    stamp = time.monotonic_ns()
+                    frame = struct.pack("<QI", stamp, len(data)) + data
+                    while frame:
+                        frame = frame[os.write(writeEnd, frame):]
+            except OSError:
+                pass
+            os._exit(0)
+        os.close(writeEnd)
+        self.frames = readEnd
+        self.pending = b""
+        self.screen = pyte.Screen(COLUMNS, ROWS)
+        self.stream = pyte.ByteStream(self.screen)
+        self.bytes = 0
+        self.applicationCursor = False
+        self.tail = b""
+        self.rows = [None] * ROWS
+        self.target = None
+        self.mismatch = set(range(ROWS))
+        self.exited = None
+        oldCwd = os.getcwd()
+        os.chdir(cwd)
+        try:
+            self.started = time.monotonic_ns()
+            self.pid = os.posix_spawn(argv[0], argv, env, setsid=True, file_actions=[
+                (os.POSIX_SPAWN_OPEN, 0, slaveName, os.O_RDWR, 0),
+                (os.POSIX_SPAWN_DUP2, 0, 1),
+                (os.POSIX_SPAWN_DUP2, 0, 2)])
+        finally:
+            os.chdir(oldCwd)
+        self.pidfd = os.pidfd_open(self.pid)
+
+    # -- the screen
+
+    def rowTuple(self, r):
+        """The row as it looks: a blank shows the same in any foreground colour."""
+        line = self.screen.buffer[r]
+        return tuple((" ", None, ch.bg, None, ch.reverse) if ch.data in (" ", "") else
+                     (ch.data, ch.fg, ch.bg, ch.bold, ch.reverse)
+                     for ch in (line[x] for x in range(COLUMNS)))
+
+    def snapshot(self):
+        return ([self.rowTuple(r) for r in range(ROWS)],
+                (self.screen.cursor.y, self.screen.cursor.x))
+
+    def expect(self, reference):
+        self.target = reference
+        self.mismatch = {r for r in range(ROWS) if self.rowTuple(r) != reference[0][r]}
+
+    def matches(self):
+        return not self.mismatch and \
+            (self.screen.cursor.y, self.screen.cursor.x) == self.target[1]
+
+    def feed(self, data):
+        self.bytes += len(data)
+        scan = self.tail + data
+        for m in _DECCKM.finditer(scan):
+            if "1" in m.group(1).decode().split(";"):
+                self.applicationCursor = m.group(2) == b"h"
+        self.tail = scan[-16:]
+        self.stream.feed(data)
+        if self.target is not None:
+            for r in self.screen.dirty:
+                if 0 <= r < ROWS:
+                    if self.rowTuple(r) == self.target[0][r]:
+                        self.mismatch.discard(r)
+                    else:
+                        self.mismatch.add(r)
+        self.screen.dirty.clear()
+
+    def nextFrame(self, timeout):
+        """The next (stamp, data) from the reader, or None after timeout seconds
+        (None as timeout: wait as long as it takes up to TIMEOUT)."""
+        while True:
+            if len(self.pending) >= 12:
+                stamp, length = struct.unpack("<QI", self.pending[:12])
+                if len(self.pending) >= 12 + length:
+                    data = self.pending[12:12 + length]
+                    self.pending = self.pending[12 + length:]
+                    return stamp, data
+            ready, _, _ = select.select([self.frames], [], [], timeout)
+            if not ready:
+                return None
+            chunk = os.read(self.frames, 1 << 20)
+            if not chunk:
+                raise BenchError("the pty reader ended")
+            self.pending += chunk
+
+    def waitScreen(self, reference, what):
+        """Stamp of the chunk that makes the screen equal to reference."""
+        self.expect(reference)
+        if self.matches():
+            return time.monotonic_ns()
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            frame = self.nextFrame(max(0.0, deadline - time.monotonic()))
+            if frame is None:
+                raise BenchError(f"timed out waiting for {what}")
+            stamp, data = frame
+            self.feed(data)
+            if self.matches():
+                return stamp
+
+    def waitQuiet(self, what):
+        """The screen once the program has been silent for QUIET seconds."""
+        deadline = time.monotonic() + TIMEOUT
+        seen = False
+        while True:
+            frame = self.nextFrame(QUIET if seen else max(0.0, deadline - time.monotonic()))
+            if frame is None:
+                if seen:
+                    return self.snapshot()
+                raise BenchError(f"timed out waiting for {what}")
+            seen = True
+            self.feed(frame[1])
+            if time.monotonic() > deadline:
+                raise BenchError(f"{what}: the program never went quiet")
+
+    # -- keys and the end
+
+    def arrow(self, letter):
+        return (b"\x1bO" if self.applicationCursor else b"\x1b[") + letter
+
+    def send(self, data):
+        stamp = time.monotonic_ns()
+        os.write(self.master, data)
+        return stamp
+
+    def waitExit(self):
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            ready, _, _ = select.select([self.pidfd], [], [], max(0.0, deadline - time.monotonic()))
+            if ready:
+                stamp = time.monotonic_ns()
+                _, status = os.waitpid(self.pid, 0)
+                self.exited = status
+                return stamp
+            if time.monotonic() > deadline:
+                raise BenchError("timed out waiting for the program to end")
+
+    def close(self):
+        if self.exited is None:
+            try:
+                os.killpg(self.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            try:
+                os.waitpid(self.pid, 0)
+            except OSError:
+                pass
+        try:
+            os.kill(self.reader, signal.SIGTERM)
+        except OSError:
+            pass
+        os.waitpid(self.reader, 0)
+        for fd in (self.frames, self.master, self.slave, self.pidfd):
+            os.close(fd)
+
+
+# ---------------------------------------------------------------- the launchers
+
+ENTRIES = ["date", "sleep 60", "df -h", "free -h", "ls -la"]   # the second is the command run
+PROMPT = " Arrows move, Enter runs, Esc leaves "
+
+
+def menuFile():
+    return ("SET COLOR FOREGRND LIGHT CYAN\nSET COLOR BACKGRND BLUE\n"
+            f'SET TEXT "{PROMPT}"\n' + "".join(e + "\n" for e in ENTRIES))
+
+
+def loopScript(tool):
+    """The launcher loop a user would write around dialog or whiptail; the loop's
+    shell stays resident while the chosen command runs."""
+    items = " ".join(f'"{e.split()[0]}" "{e}"' for e in ENTRIES)
+    cases = "".join(f"        {e.split()[0]}) {e} ;;\n" for e in ENTRIES)
+    return (f"while :; do\n"
+            f"    choice=$({tool} --title \"Vantor Series 7100\" --menu \"{PROMPT}\" "
+            f"15 50 {len(ENTRIES)} {items} 3>&1 1>&2 2>&3) || break\n"
+            f"    case $choice in\n{cases}    esac\n"
+            f"done\n")
+
+
+class Program:
+    def __init__(self, name, argv, env, moveKey, keyProcess, model=None):
+        self.name = name
+        self.argv = argv
+        self.env = env
+        self.moveKey = moveKey          # b"C" right (menu bar) or b"B" down (list)
+        self.keyProcess = keyProcess    # comm of the process that reads the keys, or None
+        self.model = model
+        self.ready = self.moved = self.again = None
+        self.notes = []
+
+
+def calibrate(program, cwd):
+    s = Session(program.argv, program.env, cwd)
+    try:
+        program.ready = s.waitQuiet("the first menu screen")
+        s.send(s.arrow(program.moveKey))
+        program.moved = s.waitQuiet("the highlight to move")
+        if program.moved == program.ready:
+            raise BenchError("the key did not change the screen")
+        s.send(b"\r")
+        sleeper = waitUntil(lambda: [p for p, c in descendants(s.pid) if c == "sleep"],
+                            "the command to start")[0]
+        os.kill(sleeper, signal.SIGTERM)
+        program.again = s.waitQuiet("the menu after the command")
+        if program.again != program.ready:
+            program.notes.append("the menu screen after a command differs from the first "
+                                 "one (cells outside the menu)")
+        s.send(b"\x1b")
+        s.waitExit()
+    finally:
+        s.close()
+
+
+def measure(program, cwd):
+    s = Session(program.argv, program.env, cwd)
+    figures = {}
+    try:
+        stamp = s.waitScreen(program.ready, "the first menu screen")
+        figures["bytes"] = s.bytes
+        figures["ready"] = (stamp - s.started) / 1e6
+        keyPid = s.pid if program.keyProcess is None else waitUntil(
+            lambda: [p for p, c in descendants(s.pid) if c == program.keyProcess],
+            program.keyProcess)[0]
+        os.sync()
+        figures["keyRss"] = memoryOf(keyPid)[0]
+        sent = s.send(s.arrow(program.moveKey))
+        figures["move"] = (s.waitScreen(program.moved, "the highlight to move") - sent) / 1e6
+        s.send(b"\r")
+        sleeper = waitUntil(lambda: [p for p, c in descendants(s.pid) if c == "sleep"],
+                            "the command to start")[0]
+        os.sync()
+        figures["rss"], figures["dirty"] = memoryOf(s.pid)
+        others = [(p, c) for p, c in descendants(s.pid) if p != sleeper]
+        figures["others"] = sum(memoryOf(p)[0] for p, _ in others)
+        figures["otherNames"] = sorted({c for _, c in others})
+        figures["resident"] = commOf(s.pid)
+        before = s.bytes
+        os.kill(sleeper, signal.SIGTERM)
+        s.waitScreen(program.again, "the menu after the command")
+        figures["redraw"] = s.bytes - before
+        sent = s.send(b"\x1b")
+        figures["esc"] = (s.waitExit() - sent) / 1e6
+    finally:
+        s.close()
+    return figures
+
+
+def modelCheck(program):
+    """Whether the terminal shows what the screen model holds: the same glyph in every
+    cell, and one terminal colour pair for each of the model's attributes."""
+    rows, cursor = program.ready
+    cells = program.model["cells"]
+    styleOf = {}
+    for r in range(ROWS):
+        for c in range(COLUMNS):
+            code, attribute = cells[r][c]
+            data, fg, bg, bold, reverse = rows[r][c]
+            want = " " if code in BLANK_CODES else GLYPH[code]
+            if data != want:
+                return f"cell {r},{c} shows {data!r}, the model holds {want!r}"
+            key = ("blank", (attribute >> 4) & 7) if code in BLANK_CODES else attribute
+            style = (bg, reverse) if code in BLANK_CODES else (fg, bg, bold, reverse)
+            if styleOf.setdefault(key, style) != style:
+                return f"cell {r},{c}: attribute {attribute:02x} shows in two ways"
+    if cursor != tuple(program.model["cursor"]):
+        return f"cursor at {cursor}, the model has it at {program.model['cursor']}"
+    return None
+
+
+# ---------------------------------------------------------------- the table
+
+def median(values):
+    return statistics.median(values)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--menu", action="append", default=[],
+                        help="LABEL=PATH of a menu executable (repeatable)")
+    parser.add_argument("--model", help="output of screenmodel for the bench's menu file")
+    parser.add_argument("--workdir", required=True)
+    parser.add_argument("--peers", default="dialog,whiptail")
+    parser.add_argument("--shells", default="dash,bash")
+    args = parser.parse_args()
+
+    os.makedirs(args.workdir, exist_ok=True)
+    with open(os.path.join(args.workdir, "bench.dat"), "w") as f:
+        f.write(menuFile())
+    baseEnv = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": args.workdir,
+               "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+    model = readModel(args.model) if args.model else None
+
+    programs = []
+    for spec in args.menu:
+        label, path = spec.split("=", 1)
+        env = dict(baseEnv, MENU_PACE="0")
+        programs.append(Program(label, [path, "bench.dat"], env, b"C", None, model))
+    for tool in [t for t in args.peers.split(",") if t]:
+        for shell in [s for s in args.shells.split(",") if s]:
+            script = os.path.join(args.workdir, f"{tool}-loop.sh")
+            with open(script, "w") as f:
+                f.write(loopScript(tool))
+            programs.append(Program(f"{tool}, {shell} loop", [f"/bin/{shell}", script],
+                                    baseEnv, b"B", tool))
+
+    results = []
+    for program in programs:
+        try:
+            calibrate(program, args.workdir)
+            runs = [measure(program, args.workdir) for _ in range(args.runs)]
+        except BenchError as e:
+            print(f"{program.name}: {e}", file=sys.stderr, flush=True)
+            results.append((program, None))
+            continue
+        results.append((program, runs))
+        print(f"measured {program.name}", file=sys.stderr, flush=True)
+
+    header = ["program", "bytes", "ready ms", "key ms", "Esc ms", "RSS key kB",
+              "resident", "RSS kB", "dirty kB", "redraw B"]
+    widths = [22, 7, 10, 8, 9, 12, 10, 8, 10, 10]
+    print(f"Medians of {args.runs} runs, each program in an {COLUMNS} x {ROWS} pty "
+          f"(TERM={baseEnv['TERM']}, LANG={baseEnv['LANG']}).")
+    print("".join(h.ljust(w) if i == 0 else h.rjust(w) for i, (h, w) in
+                  enumerate(zip(header, widths))))
+    footnotes = []
+    for program, runs in results:
+        if runs is None:
+            print(program.name.ljust(widths[0]) + "failed (see above)")
+            continue
+        def m(key):
+            return median([r[key] for r in runs])
+        cells = [program.name, f"{m('bytes'):.0f}", f"{m('ready'):.2f}", f"{m('move'):.3f}",
+                 f"{m('esc'):.1f}", f"{m('keyRss'):.0f}", runs[0]["resident"],
+                 f"{m('rss'):.0f}", f"{m('dirty'):.0f}", f"{m('redraw'):.0f}"]
+        print("".join(c.ljust(w) if i == 0 else c.rjust(w) for i, (c, w) in
+                      enumerate(zip(cells, widths))))
+        if runs[0]["otherNames"]:
+            footnotes.append(f"{program.name}: also resident while the command runs: "
+                             f"{', '.join(runs[0]['otherNames'])} ({m('others'):.0f} kB RSS)")
+        for note in program.notes:
+            footnotes.append(f"{program.name}: {note}")
+    if model is not None:
+        bound = lowerBound(model)
+        print()
+        print(f"Lower bound for menu's first screen, computed from the screen model "
+              f"({model['calls']} video service calls): {bound} bytes.")
+        for program, runs in results:
+            if runs is None or program.model is None:
+                continue
+            b = median([r["bytes"] for r in runs])
+            problem = modelCheck(program)
+            print(f"  {program.name}: {b:.0f} bytes = {b / bound:.2f} x the bound; "
+                  f"the terminal shows the model: "
+                  f"{'yes' if problem is None else 'NO, ' + problem}")
+    if footnotes:
+        print()
+        for note in footnotes:
+            print(note)
+    print()
+    print("bytes: written to the terminal until the first complete menu screen (menu: title "
+          "screen and menu, pacing off). ready: start to that screen. key: arrow key to the "
+          "highlight moved. Esc: Esc to the end of the launcher (the loop's shell for the "
+          "peers). RSS key: the process that reads the keys, waiting. resident, RSS, dirty: "
+          "the process that stays while the chosen command (sleep) runs, VmRSS and "
+          "Private_Dirty after a sync. redraw: bytes from the command's end to the menu "
+          "screen again.")
+
+
+if __name__ == "__main__":
+    main()

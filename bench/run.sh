@@ -1,0 +1,37 @@
+#!/bin/sh
+# make bench: menu against the launchers a user would pick instead (dialog and whiptail,
+# each in a dash and in a bash loop), side by side in one table of medians.
+#   BENCH_RUNS   runs of each program (default 7)
+#   BENCH_BUILD  work folder (default build-bench)
+set -e
+cd "$(dirname "$0")/.."
+top=$(pwd)
+runs=${BENCH_RUNS:-7}
+work=${BENCH_BUILD:-build-bench}
+release=${RELEASE_BUILD:-build-release}
+
+tools/install-deps.sh musl-tools dialog whiptail dash bash python3 python3-pyte procps
+RELEASE_BUILD=$release bench/release.sh
+
+# The first menu screen as the in-memory PC's screen model holds it.
+mkdir -p "$work"
+g++ -std=c++17 -O1 -I. -o "$work/screenmodel" bench/screenmodel.cpp \
+    pc/sim/*.cpp pc/common/*.cpp menu/*.cpp
+/usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
+open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
+"$work/screenmodel" "$work/bench.dat" > "$work/model.txt"
+
+libc=$(sed -n 's/^MENU_LIBC:[A-Z]*=//p' "$release/CMakeCache.txt")
+set -- --menu "menu ($libc)=$top/$release/menu"
+if [ -x build/menu ]; then
+    set -- "$@" --menu "menu (build/, default)=$top/build/menu"
+fi
+/usr/bin/python3 bench/driver.py --runs "$runs" --workdir "$top/$work/run" \
+    --model "$work/model.txt" "$@"
+
+echo
+echo "Release build ($release, $libc):"
+for program in menu notice; do
+    printf '  %-7s %7d bytes  %s\n' "$program" "$(stat -c %s "$release/$program")" \
+        "$(file -b "$release/$program" | cut -d, -f1-2,5-6)"
+done
