@@ -33,5 +33,5 @@ echo
 echo "Release build ($release, $libc):"
 for program in menu notice; do
     printf '  %-7s %7d bytes  %s\n' "$program" "$(stat -c %s "$release/$program")" \
-        "$(file -b "$release/$program" | cut -d, -f1-2,5-6)"
+        "$(if readelf -l "$release/$program" | grep -q INTERP; then echo dynamic; else echo static; fi)"
 done
