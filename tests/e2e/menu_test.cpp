@@ -1,0 +1,630 @@
+// menu through a real terminal emulator: what a person sees and types.
+#include "screens.h"
+
+#include <gtest/gtest.h>
+#include <vterm_keycodes.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cctype>
+#include <regex>
+
+namespace {
+
+using e2e::Cell;
+using e2e::Options;
+using e2e::Terminal;
+using e2e::TempDir;
+namespace keys = e2e::keys;
+
+const std::string productTitle = "Vantor Series 7100";
+const std::string prompt = " Arrows move, Enter runs, Esc leaves ";
+
+// Light cyan on blue, as the sample menu file has it: the highlight is the foreground's
+// base colour (cyan) under the background colour (blue).
+const std::string colourDirectives = "SET COLOR FOREGRND LIGHT CYAN\n"
+                                     "SET COLOR BACKGRND BLUE\n";
+
+// A fixture like the sample menu file; its commands are never run.
+const std::string sampleMenu = colourDirectives + "SET TEXT \"" + prompt + "\"\n"
+                               "bash -i\n"
+                               "ls -la | more\n"
+                               "df -h\n"
+                               "date\n"
+                               "notice\n"
+                               "top\n";
+const std::vector<std::string> sampleLabels = {"bash", "ls", "df", "date", "notice", "top"};
+
+// Commands that show what they did: output, a file, the interpreter's own view.
+const std::string commandMenu = colourDirectives +
+                                "touch first.marker\n"
+                                "printf OUTPUT-MARK; pwd > ran.txt; read reply\n"
+                                "notice\n";
+const std::vector<std::string> commandLabels = {"touch", "printf", "notice"};
+
+struct Look {
+    int normalFg = e2e::pcLightCyan, normalBg = e2e::pcBlue;
+    int highFg = e2e::pcBlue, highBg = e2e::pcCyan;
+    bool mono = false;   // NO_COLOR: the highlight is told by reverse video alone
+};
+
+std::string cellAt(int r, int c)
+{
+    return "(" + std::to_string(r) + ", " + std::to_string(c) + ")";
+}
+
+// The labels of the bar, from column 3 with two columns between them.
+std::vector<int> labelColumns(const std::vector<std::string> &labels)
+{
+    std::vector<int> columns;
+    int c = 3;
+    for (const auto &label : labels) {
+        columns.push_back(c);
+        c += (int)label.size() + 2;
+    }
+    return columns;
+}
+
+// "" when the bar shows the labels with `highlighted` (and it alone) in the highlight and
+// the cursor on its first character.
+std::string barProblem(const Terminal &t, const std::vector<std::string> &labels, int highlighted,
+                       const Look &look = {})
+{
+    std::vector<int> columns = labelColumns(labels);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        std::string shown = t.text(22, columns[i], (int)labels[i].size());
+        if (shown != labels[i])
+            return "label " + std::to_string(i) + " shows \"" + shown + "\" at " +
+                   cellAt(22, columns[i]) + ", not \"" + labels[i] + "\"";
+        bool high = (int)i == highlighted;
+        for (int c = columns[i]; c < columns[i] + (int)labels[i].size(); ++c) {
+            Cell cell = t.cell(22, c);
+            bool ok = look.mono ? cell.reverse == high
+                                : high ? cell.shownFg() == look.highFg && cell.shownBg() == look.highBg
+                                       : cell.shownFg() == look.normalFg && cell.shownBg() == look.normalBg;
+            if (!ok)
+                return "label \"" + labels[i] + "\" at " + cellAt(22, c) + " is " +
+                       std::to_string(cell.shownFg()) + " on " + std::to_string(cell.shownBg()) +
+                       (cell.reverse ? " (reverse)" : "") + ", expected it " +
+                       (high ? "highlighted" : "normal");
+        }
+    }
+    if (!(t.cursor() == e2e::Position{22, columns[(size_t)highlighted]}))
+        return "cursor at " + cellAt(t.cursor().row, t.cursor().column) + ", not on label " +
+               std::to_string(highlighted);
+    return "";
+}
+
+// "" when the whole menu screen stands: the title's frame and the product title, the
+// menu box and the bar.
+std::string menuProblem(const Terminal &t, const std::vector<std::string> &labels, int highlighted,
+                        const Look &look = {})
+{
+    std::string shown = t.text(12, 54, 18);
+    if (shown != productTitle)
+        return "row 12, columns 54-71 show \"" + shown + "\"";
+    std::string problem = e2e::frameProblem(t, 0, 0, 19, 79, e2e::doubleLine);
+    if (problem.empty())
+        problem = e2e::frameProblem(t, 21, 0, 23, 79, e2e::doubleLine);
+    if (problem.empty())
+        problem = barProblem(t, labels, highlighted, look);
+    return problem;
+}
+
+// A screen of blanks light grey on black, as menu leaves it.
+std::string blankProblem(const Terminal &t)
+{
+    for (int r = 0; r < t.rows(); ++r)
+        for (int c = 0; c < t.columns(); ++c) {
+            Cell cell = t.cell(r, c);
+            if (cell.ch != U' ' || cell.shownBg() != e2e::pcBlack ||
+                (cell.shownFg() != e2e::pcLightGray))
+                return "cell " + cellAt(r, c) + " is " + e2e::describe(cell.ch) + " " +
+                       std::to_string(cell.shownFg()) + " on " + std::to_string(cell.shownBg());
+        }
+    return "";
+}
+
+Options menuOptions(const TempDir &dir, const std::vector<std::string> &args = {"menu.dat"})
+{
+    Options options;
+    options.argv = {MENU_PROGRAM};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.cwd = dir.path();
+    return options;
+}
+
+std::string noticeDirectory()
+{
+    std::string path = NOTICE_PROGRAM;
+    return path.substr(0, path.rfind('/'));
+}
+
+// Esc leaves: status 0, a blank light grey on black screen, the cursor home and visible,
+// the terminal modes as they were.
+void expectCleanEnd(Terminal &term)
+{
+    term.sendKeys(keys::esc);
+    e2e::ExitResult result = term.waitForExit();
+    ASSERT_TRUE(result.exited) << term.dump();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(waitUntil(term, blankProblem, 1));
+    EXPECT_EQ(term.cursor(), (e2e::Position{0, 0}));
+    EXPECT_TRUE(term.cursorVisible());
+    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+}
+
+TEST(MenuScreen, ShowsTitleBoxBarAndPromptInTheFilesColours)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Terminal term(menuOptions(dir));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+
+    int promptColumn = 39 - (int)prompt.size() / 2;
+    EXPECT_EQ(term.text(21, promptColumn, (int)prompt.size()), prompt) << term.dump();
+    EXPECT_EQ(term.cell(21, promptColumn - 1).ch, e2e::doubleLine.horizontal);
+    EXPECT_EQ(term.cell(21, promptColumn + (int)prompt.size()).ch, e2e::doubleLine.horizontal);
+
+    // Every cell of the 80 x 25 screen is in the file's colours but the highlighted label.
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            if (r == 22 && c >= 3 && c < 7)
+                continue;
+            Cell cell = term.cell(r, c);
+            ASSERT_EQ(cell.shownBg(), e2e::pcBlue) << "cell " << cellAt(r, c) << "\n" << term.dump();
+            if (cell.ch != U' ') {
+                ASSERT_EQ(cell.shownFg(), e2e::pcLightCyan) << "cell " << cellAt(r, c) << "\n"
+                                                              << term.dump();
+            }
+        }
+    // The title's frame and the title itself are drawn, not only their blanks.
+    EXPECT_EQ(term.cell(0, 0).shownFg(), e2e::pcLightCyan);
+    EXPECT_EQ(term.cell(12, 54).shownFg(), e2e::pcLightCyan);
+    EXPECT_EQ(term.scrolledLines(), 0);
+    expectCleanEnd(term);
+}
+
+struct KeyStep {
+    std::string keys;
+    int highlighted;   // the label highlighted after the keys
+};
+struct KeyCase {
+    const char *name;
+    std::vector<KeyStep> steps;
+};
+
+class MenuKeys : public ::testing::TestWithParam<KeyCase> {};
+
+// Labels: 0 bash, 1 ls, 2 df, 3 date, 4 notice, 5 top. A key that must do nothing is
+// followed by one that moves, so that the test knows the first was read.
+const KeyCase keyCases[] = {
+    {"RightCsi", {{keys::right, 1}, {keys::right, 2}}},
+    {"RightSs3", {{keys::appRight, 1}, {keys::appRight, 2}}},
+    {"RightWrapsFromTheLast", {{keys::end, 5}, {keys::right, 0}}},
+    {"LeftCsiWrapsFromTheFirst", {{keys::left, 5}, {keys::left, 4}}},
+    {"LeftSs3", {{keys::appLeft, 5}, {keys::appLeft, 4}}},
+    {"TabAndSpaceMoveOn", {{keys::tab, 1}, {keys::space, 2}, {keys::tab, 3}}},
+    {"ShiftTabMovesBack", {{keys::shiftTab, 5}, {keys::shiftTab, 4}}},
+    {"EndCsi", {{keys::end, 5}}},
+    {"EndSs3", {{keys::appEnd, 5}}},
+    {"EndConsole", {{keys::consoleEnd, 5}}},
+    {"EndRxvt", {{keys::rxvtEnd, 5}}},
+    {"HomeCsi", {{keys::right, 1}, {keys::right, 2}, {keys::home, 0}}},
+    {"HomeSs3", {{keys::right, 1}, {keys::appHome, 0}}},
+    {"HomeConsole", {{keys::right, 1}, {keys::consoleHome, 0}}},
+    {"HomeRxvt", {{keys::right, 1}, {keys::rxvtHome, 0}}},
+    {"LettersFindTheNextEntry", {{"d", 2}, {"d", 3}, {"D", 2}, {"n", 4}, {"T", 5}, {"b", 0}}},
+    {"LetterOfNoEntryStays", {{"x", 0}, {"z", 0}, {keys::right, 1}}},
+    {"UpDownAndFunctionKeysDoNothing",
+     {{keys::up, 0}, {keys::down, 0}, {keys::appUp, 0}, {keys::f1, 0}, {keys::f5, 0},
+      {keys::right, 1}}},
+    {"KeysInOneBurst", {{keys::right + keys::right + keys::appRight + "d", 3}}},
+};
+
+TEST_P(MenuKeys, MoveTheHighlight)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Terminal term(menuOptions(dir));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    for (const KeyStep &step : GetParam().steps) {
+        term.sendKeys(step.keys);
+        ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
+            if (!term.running())
+                return std::string("menu ended");
+            return barProblem(t, sampleLabels, step.highlighted);
+        })) << "after the keys " << ::testing::PrintToString(step.keys);
+    }
+    expectCleanEnd(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKeys, ::testing::ValuesIn(keyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Keys as the emulator encodes them in the cursor-key mode that menu chose.
+TEST(MenuScreen, KeysAsTheTerminalSendsThem)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Terminal term(menuOptions(dir));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    const std::pair<int, int> presses[] = {{VTERM_KEY_RIGHT, 1}, {VTERM_KEY_END, 5},
+                                           {VTERM_KEY_LEFT, 4},  {VTERM_KEY_HOME, 0},
+                                           {VTERM_KEY_TAB, 1}};
+    for (auto [key, highlighted] : presses) {
+        term.pressKey(key);
+        ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
+            return barProblem(t, sampleLabels, highlighted); })) << "key " << key;
+    }
+    term.pressKey(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, sampleLabels, 0); }));
+    expectCleanEnd(term);
+}
+
+TEST(MenuCommands, EnterRunsTheLineAndTheMenuComesBackOnTheFirstEntry)
+{
+    TempDir dir;
+    dir.write("menu.dat", commandMenu);
+    Terminal term(menuOptions(dir));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    term.sendKeys(keys::right);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commandLabels, 1); }));
+    term.sendKeys(keys::enter);
+
+    // The screen is cleared in the file's colours and the command's first output shows
+    // just behind the chosen label: "printf" at column 10 ends before column 16.
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) -> std::string {
+        if (t.text(22, 16, 11) != "OUTPUT-MARK")
+            return "no output at (22, 16)";
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c)
+                if (!(r == 22 && c >= 16 && c < 27) &&
+                    (t.cell(r, c).ch != U' ' || t.cell(r, c).shownBg() != e2e::pcBlue))
+                    return "cell " + cellAt(r, c) + " is not a blue blank";
+        return "";
+    }));
+    // While the command runs the terminal is the command's: line mode, echo, a cursor.
+    struct termios during = term.currentTermios();
+    EXPECT_TRUE(during.c_lflag & ICANON);
+    EXPECT_TRUE(during.c_lflag & ECHO);
+    EXPECT_TRUE(term.cursorVisible());
+
+    term.sendKeys("fine\r");
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    EXPECT_EQ(term.text(22, 16, 11).find("OUTPUT"), std::string::npos);
+    char *real = realpath(dir.path().c_str(), nullptr);
+    EXPECT_EQ(dir.read("ran.txt"), std::string(real) + "\n");
+    free(real);
+    expectCleanEnd(term);
+}
+
+TEST(MenuCommands, CtrlCDuringACommandEndsTheCommandNotTheMenu)
+{
+    TempDir dir;
+    dir.write("menu.dat", commandMenu);
+    Terminal term(menuOptions(dir));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    term.sendKeys(keys::right + keys::enter);
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return t.text(22, 16, 11) == "OUTPUT-MARK"; }))
+        << term.dump();
+    term.sendKeys(keys::ctrlC);
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
+        return term.running() ? menuProblem(t, commandLabels, 0) : "menu ended";
+    }));
+    expectCleanEnd(term);
+}
+
+TEST(MenuCommands, NoticeRunFromTheMenuTakesAKeyAndTheMenuComesBack)
+{
+    TempDir dir;
+    dir.write("menu.dat", commandMenu);
+    Options options = menuOptions(dir);
+    options.env["PATH"] = noticeDirectory() + ":/usr/bin:/bin";
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    term.sendKeys(keys::end);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commandLabels, 2); }));
+    term.sendKeys(keys::enter);
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) {
+        return t.text(23, 0, 29) == "Strike a key when ready . . ." &&
+               t.cursor() == e2e::Position{23, 29};
+    })) << term.dump();
+    term.sendKeys("q");
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    expectCleanEnd(term);
+}
+
+// The interpreter: COMSPEC when set, else /bin/sh; one that cannot start is fatal.
+struct InterpreterCase {
+    const char *name;
+    std::optional<std::string> comspec;
+    bool runs;
+};
+
+class MenuInterpreter : public ::testing::TestWithParam<InterpreterCase> {};
+
+const InterpreterCase interpreterCases[] = {
+    {"ComspecUnsetFallsBackToBinSh", std::nullopt, true},
+    {"ComspecNamesTheShell", std::string("/bin/sh"), true},
+    {"ComspecThatDoesNotExist", std::string("/nonexistent"), false},
+    {"ComspecEmpty", std::string(""), false},
+};
+
+TEST_P(MenuInterpreter, RunsTheChosenLine)
+{
+    TempDir dir;
+    dir.write("menu.dat", commandMenu);
+    Options options = menuOptions(dir);
+    options.env["COMSPEC"] = GetParam().comspec;
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    term.sendKeys(keys::right);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commandLabels, 1); }));
+    term.sendKeys(keys::enter);
+    if (GetParam().runs) {
+        ASSERT_TRUE(term.waitFor([](const Terminal &t) { return t.text(22, 16, 11) == "OUTPUT-MARK"; }))
+            << term.dump();
+        term.sendKeys(keys::enter);
+        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+        EXPECT_TRUE(dir.exists("ran.txt"));
+        expectCleanEnd(term);
+        return;
+    }
+    e2e::ExitResult result = term.waitForExit();
+    ASSERT_TRUE(result.exited) << term.dump();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(dir.exists("ran.txt"));
+    // The message goes out at the cursor, behind the chosen label.
+    EXPECT_EQ(term.text(22, 16, 22), "can't find COMMAND.COM") << term.dump();
+    EXPECT_TRUE(term.cursorVisible());
+    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, MenuInterpreter, ::testing::ValuesIn(interpreterCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MenuSwitch, FigureShowsAtRow24Column70)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Terminal term(menuOptions(dir, {"-", "menu.dat"}));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) -> std::string {
+        if (!std::isdigit((unsigned char)t.text(24, 70, 1)[0]))
+            return "no figure at (24, 70)";
+        return menuProblem(t, sampleLabels, 0);
+    }));
+    std::string row = term.text(24, 70, 10);
+    EXPECT_TRUE(std::regex_match(row, std::regex("[0-9]{3,5} *"))) << row;
+    long figure = std::stol(row);
+    EXPECT_GT(figure, 256);
+    EXPECT_LT(figure, 12288);
+    EXPECT_EQ(term.cell(24, 70).shownBg(), e2e::pcBlue);
+    EXPECT_EQ(term.text(24, 0, 70), std::string(70, ' '));
+    expectCleanEnd(term);
+}
+
+TEST(MenuSwitch, FigureGoesToRedirectedOutput)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Options options = menuOptions(dir, {"-free", "menu.dat"});
+    options.stdoutPath = dir.file("out.txt");
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    EXPECT_EQ(term.rowText(24), std::string(80, ' '));
+    expectCleanEnd(term);
+    std::string out = dir.read("out.txt");
+    EXPECT_TRUE(std::regex_match(out, std::regex("[0-9]{3,5}"))) << "\"" << out << "\"";
+}
+
+TEST(MenuFile, FoundAlongPath)
+{
+    TempDir dir;
+    dir.write("lib/vt7100.dat", sampleMenu);
+    dir.write("cwd/.keep", "");
+    Options options = menuOptions(dir, {});
+    options.cwd = dir.file("cwd");
+    options.env["PATH"] = "/nonexistent::" + dir.file("lib") + ":/usr/bin:/bin";
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    expectCleanEnd(term);
+}
+
+struct FatalCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *message;
+};
+
+class MenuFatal : public ::testing::TestWithParam<FatalCase> {};
+
+const FatalCase fatalCases[] = {
+    {"MissingFile", {"nothere.dat"}, "can't find nothere.dat"},
+    {"MissingDefaultFile", {}, "can't find vt7100.dat"},
+    {"MissingFileAfterTheSwitch", {"-", "nothere.dat"}, "can't find nothere.dat"},
+    {"DirectoryOfThatName", {"adir"}, "no commands defined"},
+    {"FileWithDirectivesOnly", {"directives.dat"}, "no commands defined"},
+};
+
+TEST_P(MenuFatal, EndsWithTheMessageAndStatus1)
+{
+    TempDir dir;
+    dir.write("adir/.keep", "");
+    dir.write("directives.dat", colourDirectives);
+    Options options = menuOptions(dir, GetParam().args);
+    options.env["PATH"] = "/usr/bin:/bin";
+    options.stderrPath = dir.file("err.txt");
+    Terminal term(options);
+    e2e::ExitResult result = term.waitForExit();
+    ASSERT_TRUE(result.exited) << term.dump();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(dir.read("err.txt"), GetParam().message);
+    EXPECT_TRUE(term.cursorVisible());
+    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fatal, MenuFatal, ::testing::ValuesIn(fatalCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MenuTerminalSize, Rows80x24ShowWhatFitsAndNothingScrolls)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Options options = menuOptions(dir, {"-", "menu.dat"});   // the figure is on row 24
+    options.rows = 24;
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    EXPECT_EQ(term.scrolledLines(), 0) << term.dump();
+    EXPECT_EQ(term.cell(23, 79).ch, e2e::doubleLine.bottomRight);
+    term.sendKeys(keys::right);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 1); }));
+    EXPECT_EQ(term.scrolledLines(), 0) << term.dump();
+    expectCleanEnd(term);
+    EXPECT_EQ(term.scrolledLines(), 0);
+}
+
+std::string outsideProblem(const Terminal &t, int colour)
+{
+    for (int r = 0; r < t.rows(); ++r)
+        for (int c = 0; c < t.columns(); ++c) {
+            if (r < 25 && c < 80)
+                continue;
+            Cell cell = t.cell(r, c);
+            if (cell.ch != U' ' || cell.shownBg() != colour)
+                return "outside cell " + cellAt(r, c) + " is " + e2e::describe(cell.ch) +
+                       " on " + std::to_string(cell.shownBg()) + ", not a blank on " +
+                       std::to_string(colour);
+        }
+    return "";
+}
+
+TEST(MenuTerminalSize, LargerWindowShowsTheBorderColourOutside)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Options options = menuOptions(dir);
+    options.rows = 30;
+    options.columns = 100;
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) {
+        std::string problem = menuProblem(t, sampleLabels, 0);
+        return problem.empty() ? outsideProblem(t, e2e::pcBlue) : problem;
+    }));
+    expectCleanEnd(term);
+    EXPECT_TRUE(waitUntil(term, [](const Terminal &t) { return outsideProblem(t, e2e::pcBlack); }, 1));
+}
+
+// Each resize must bring every cell back from the screen model: the scribble marks the
+// emulator's cells behind menu's back, so cells that were merely left over show it.
+TEST(MenuTerminalSize, ResizeWhileWaitingForAKeyRepaintsEveryCell)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Options options = menuOptions(dir, {"-", "menu.dat"});
+    options.rows = 30;
+    options.columns = 100;
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) {
+        std::string problem = menuProblem(t, sampleLabels, 0);
+        return problem.empty() ? outsideProblem(t, e2e::pcBlue) : problem;
+    }));
+    e2e::ScreenImage whole = term.image();
+    auto croppedTo = [&](int rows, int columns) {
+        e2e::ScreenImage part;
+        part.rows = rows;
+        part.columns = columns;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                part.cells.push_back(whole.cells[(size_t)(r * whole.columns + c)]);
+        return part;
+    };
+    const std::pair<int, int> sizes[] = {{25, 80}, {24, 80}, {30, 100}, {26, 81}};
+    for (auto [rows, columns] : sizes) {
+        term.scribble('#');
+        term.resize(rows, columns);
+        e2e::ScreenImage want = croppedTo(rows, columns);
+        ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
+            std::string difference;
+            return t.image().sameAs(want, &difference) ? "" : difference;
+        })) << "after the resize to " << rows << " x " << columns;
+        EXPECT_EQ(term.scrolledLines(), 0);
+    }
+    // And the menu still answers.
+    term.sendKeys(keys::right);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 1); }));
+    expectCleanEnd(term);
+}
+
+TEST(MenuLocale, WithoutUtf8TheFramesAreAsciiStandIns)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Options options = menuOptions(dir);
+    options.locale = "C";
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) -> std::string {
+        if (t.text(12, 54, 18) != productTitle)
+            return "no title";
+        if (t.cell(23, 79).ch == U' ')
+            return "no box";
+        return barProblem(t, sampleLabels, 0);
+    }));
+    for (char byte : term.output())
+        ASSERT_LT((unsigned char)byte, 0x80) << "a byte above ASCII in the output";
+    // One stand-in for each part of the double frame, the same in both frames, printable
+    // and no letter or digit.
+    e2e::FrameGlyphs seen = {term.cell(0, 0).ch,  term.cell(0, 79).ch, term.cell(19, 0).ch,
+                             term.cell(19, 79).ch, term.cell(1, 0).ch, term.cell(0, 1).ch};
+    for (char32_t c : {seen.topLeft, seen.topRight, seen.bottomLeft, seen.bottomRight,
+                       seen.vertical, seen.horizontal})
+        EXPECT_TRUE(c > U' ' && c < 0x7F && !std::isalnum((int)c)) << e2e::describe(c);
+    EXPECT_EQ(e2e::frameProblem(term, 0, 0, 19, 79, seen), "");
+    EXPECT_EQ(e2e::frameProblem(term, 21, 0, 23, 79, seen), "");
+    expectCleanEnd(term);
+}
+
+TEST(MenuNoColor, MonochromeWithTheHighlightInReverseVideo)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Options options = menuOptions(dir);
+    options.env["NO_COLOR"] = "1";
+    Terminal term(options);
+    Look mono;
+    mono.mono = true;
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return menuProblem(t, sampleLabels, 0, mono); }));
+    term.sendKeys(keys::right);
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return barProblem(t, sampleLabels, 1, mono); }));
+    expectCleanEnd(term);
+    for (const auto &sgr : e2e::sgrSequences(term.output()))
+        for (const std::string &p : sgr) {
+            int n = std::atoi(p.c_str());
+            bool colour = (n >= 30 && n <= 38) || (n >= 40 && n <= 48) || (n >= 90 && n <= 97) ||
+                          (n >= 100 && n <= 107);
+            ASSERT_FALSE(colour) << "colour SGR parameter " << p;
+        }
+}
+
+// With the pace set the title builds up in view: some moment shows the frame with the
+// picture unfinished, a later one the whole screen. Nothing here depends on how long.
+TEST(MenuPacing, TheTitleBuildsUpInView)
+{
+    TempDir dir;
+    dir.write("menu.dat", sampleMenu);
+    Options options = menuOptions(dir);
+    options.env["MENU_PACE"] = "1000";
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) -> std::string {
+        if (!e2e::frameProblem(t, 0, 0, 19, 79, e2e::doubleLine).empty())
+            return "no title frame yet";
+        if (t.text(12, 54, 18) == productTitle)
+            return "the title is already complete";
+        return "";
+    }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    expectCleanEnd(term);
+}
+
+}  // namespace

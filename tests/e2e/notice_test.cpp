@@ -1,0 +1,144 @@
+// notice through a real terminal emulator.
+#include "screens.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using e2e::Cell;
+using e2e::Options;
+using e2e::Terminal;
+using e2e::TempDir;
+namespace keys = e2e::keys;
+
+const std::string promptText = "Strike a key when ready . . .";
+
+Options noticeOptions(const TempDir &dir)
+{
+    Options options;
+    options.argv = {NOTICE_PROGRAM};
+    options.cwd = dir.path();
+    return options;
+}
+
+std::string promptProblem(const Terminal &t)
+{
+    if (t.text(23, 0, 29) != promptText)
+        return "no prompt on row 23";
+    if (!(t.cursor() == e2e::Position{23, 29}))
+        return "cursor not at (23, 29)";
+    return "";
+}
+
+// The notice as a person sees it: the frame from column 3 to 77 on rows 0-22, the rule,
+// the points, the prompt, everything light grey on black.
+std::string noticeProblem(const Terminal &t)
+{
+    std::string problem = e2e::frameProblem(t, 0, 3, 22, 77, e2e::doubleLine);
+    if (!problem.empty())
+        return problem;
+    if (t.text(3, 10, 61) != std::string(61, '-') || t.cell(3, 9).ch != U' ' ||
+        t.cell(3, 71).ch != U' ')
+        return "no rule of 61 '-' on row 3, columns 10-70";
+    for (int row : {6, 9, 12, 15, 18})
+        if (t.text(row, 4, 9) != "       * " || t.cell(row, 13).ch == U' ')
+            return "no point on row " + std::to_string(row);
+    for (int row : {7, 10, 13, 16})
+        if (t.text(row, 4, 9) != std::string(9, ' ') || t.cell(row, 13).ch == U' ')
+            return "no continuation on row " + std::to_string(row);
+    for (int row : {1, 2, 4, 20, 21})
+        if (t.text(row, 4, 73) == std::string(73, ' '))
+            return "no text on row " + std::to_string(row);
+    for (int row : {5, 8, 11, 14, 17, 19})
+        if (t.text(row, 4, 73) != std::string(73, ' '))
+            return "text on the empty row " + std::to_string(row);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            Cell cell = t.cell(r, c);
+            if (cell.shownBg() != e2e::pcBlack || (cell.ch != U' ' && cell.shownFg() != e2e::pcLightGray))
+                return "cell (" + std::to_string(r) + ", " + std::to_string(c) +
+                       ") is not light grey on black";
+        }
+    if (t.text(24, 0, 80) != std::string(80, ' ') || t.text(23, 29, 51) != std::string(51, ' '))
+        return "something beside the prompt below the frame";
+    return promptProblem(t);
+}
+
+TEST(Notice, ShowsTheFramedNoticeAndEndsWithStatus1AfterAKey)
+{
+    TempDir dir;
+    Terminal term(noticeOptions(dir));
+    ASSERT_TRUE(waitUntil(term, noticeProblem));
+    term.sendKeys("x");
+    e2e::ExitResult result = term.waitForExit();
+    ASSERT_TRUE(result.exited) << term.dump();
+    EXPECT_EQ(result.status, 1);
+    // The notice stays on the screen, the cursor behind the prompt.
+    EXPECT_EQ(noticeProblem(term), "") << term.dump();
+    EXPECT_TRUE(term.cursorVisible());
+    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+    EXPECT_EQ(term.unreadInput(), "");
+}
+
+struct KeyCase {
+    const char *name;
+    std::string keys;
+    bool typedAhead;        // in the input before notice starts, else after the prompt
+    std::string leftOver;   // what the next program would read
+};
+
+class NoticeKeys : public ::testing::TestWithParam<KeyCase> {};
+
+const KeyCase keyCases[] = {
+    {"Letter", "x", false, ""},
+    {"Enter", keys::enter, false, ""},
+    {"Esc", keys::esc, false, ""},
+    {"ArrowCsi", keys::up, false, ""},
+    {"ArrowSs3", keys::appLeft, false, ""},
+    {"HomeConsole", keys::consoleHome, false, ""},
+    {"F1", keys::f1, false, ""},
+    {"F5", keys::f5, false, ""},
+    {"ArrowThenLetterTakesTheArrowOnly", keys::right + "z", false, "z"},
+    {"TwoLettersTakeOne", "ab", false, "b"},
+    {"LetterTypedAhead", "k", true, ""},
+    {"ArrowTypedAhead", keys::down, true, ""},
+    {"ArrowAndLetterTypedAhead", keys::down + "q", true, "q"},
+};
+
+TEST_P(NoticeKeys, EndsTheNoticeAndLeaveTheRest)
+{
+    const KeyCase &key = GetParam();
+    TempDir dir;
+    Options options = noticeOptions(dir);
+    if (key.typedAhead)
+        options.typeAhead = key.keys;
+    Terminal term(options);
+    if (!key.typedAhead) {
+        ASSERT_TRUE(waitUntil(term, promptProblem));
+        term.sendKeys(key.keys);
+    }
+    e2e::ExitResult result = term.waitForExit();
+    ASSERT_TRUE(result.exited) << term.dump();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(term.text(23, 0, 29), promptText) << term.dump();
+    EXPECT_EQ(term.unreadInput(), key.leftOver);
+    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NoticeKeys, ::testing::ValuesIn(keyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Notice, CtrlCEndsIt)
+{
+    TempDir dir;
+    Terminal term(noticeOptions(dir));
+    ASSERT_TRUE(waitUntil(term, promptProblem));
+    term.sendKeys(keys::ctrlC);
+    e2e::ExitResult result = term.waitForExit();
+    ASSERT_FALSE(result.timedOut) << term.dump();
+    EXPECT_TRUE(result.exited || result.signaled);
+    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+    EXPECT_TRUE(term.cursorVisible());
+}
+
+}  // namespace
