@@ -317,3 +317,12 @@ uintptr_t sysStackPosition(void)
     uint32_t depth = std::min(sim.stackDepth, dataAreaSize);
     return (uintptr_t)dataArea + dataAreaSize - depth;
 }
+
+int simRunTrapped(const std::function<int()> &body)
+{
+    running = true;
+    if (setjmp(exitJump) == 0)
+        exitStatus = body();
+    running = false;
+    return exitStatus;
+}

@@ -83,4 +83,9 @@ constexpr uint16_t esc = 0x011B, enter = 0x1C0D, tab = 0x0F09, shiftTab = 0x0F00
 uint16_t letter(char c);   // the US-layout key code of a printable ASCII character
 }
 
+// Runs body under the exit trap of simRun, for a test that drives one module on its own:
+// a sysExit inside it (or a key the script lacks) comes back here. Returns body's
+// result, or the exit status (simKeysExhausted for a missing key).
+int simRunTrapped(const std::function<int()> &body);
+
 #endif
