@@ -1,0 +1,91 @@
+// The resident part of the test helper: the keyboard service (interrupt 16h) serves
+// scripted keys, and the video service (interrupt 10h) is watched for the border colour.
+    .code16
+    .text
+
+    .globl keyboardHook
+keyboardHook:
+    cmpb $0x00, %ah
+    je 1f
+    cmpb $0x10, %ah
+    je 1f
+    cmpb $0x01, %ah
+    je 2f
+    cmpb $0x11, %ah
+    je 2f
+3:  ljmpw *%cs:previousKeyboard
+
+    // Wait for a key: the next one of the script, after the screen has been saved.
+1:  cmpb $0, %cs:hookBusy
+    jne 3b
+    movb $1, %cs:hookBusy
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    movw %ss, %cs:callerStackSegment
+    movl %esp, %cs:callerStackPointer
+    movw %cs, %bx
+    cli
+    movw %bx, %ss
+    movl $hookStackTop, %esp
+    sti
+    movw %bx, %ds
+    movw %bx, %es
+    cld
+    movzbl %ah, %eax
+    pushl %eax
+    calll serveKey
+    cli
+    movw %cs:callerStackSegment, %ss
+    movl %cs:callerStackPointer, %esp
+    // Only AX changes: it goes into the AX of the registers saved by pushal.
+    movw %ax, 8+28(%esp)
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    movb $0, %cs:hookBusy
+    iret
+
+    // Is a key waiting? The script's next key, when there is one; else ask the BIOS.
+2:  pushw %bx
+    movw %cs:nextKey, %bx
+    cmpw %cs:keyCount, %bx
+    jae 4f
+    shlw $1, %bx
+    movw %cs:keys(%bx), %ax
+    popw %bx
+    pushw %bp
+    movw %sp, %bp
+    andw $0xFFBF, 6(%bp)      // clear ZF in the flags that iret takes back
+    popw %bp
+    iret
+4:  popw %bx
+    jmp 3b
+
+    .globl videoHook
+videoHook:
+    cmpb $0x0B, %ah
+    jne 1f
+    testb %bh, %bh
+    jne 1f
+    movb %bl, %cs:borderColour
+1:  ljmpw *%cs:previousVideo
+
+    .bss
+    .balign 4
+callerStackPointer:
+    .skip 4
+callerStackSegment:
+    .skip 2
+hookBusy:
+    .skip 1
+    .balign 16
+hookStack:
+    .skip 1024
+hookStackTop:
+
+    .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,217 @@
+// KEYFEED: the DOS side of the DOSBox tests.
+//
+//   KEYFEED script folder   stays resident: every time a program waits for a key
+//                           (interrupt 16h, 00h or 10h), the text screen is saved to
+//                           folder\Snnn.SCR and the next key of the script is given;
+//                           once the script is used up, every wait gets Esc.
+//   KEYFEED /M file         writes to file the memory picture seen from here: the
+//                           largest free block and, for this program, its parent and
+//                           its grandparent, the segment and size of each one's memory.
+//
+// The script is a file of 16-bit key codes, low byte first. A saved screen is 4000
+// bytes of B800:0000 (character, attribute for each of the 80 x 25 cells) followed by
+// the cursor column and row of page 0, the last border colour set through 10h/0Bh
+// (FFh before any), the function asked for, and the key given (low byte first).
+#include "pc/pc.h"
+
+extern "C" {
+// Shared with hooks.S.
+uint16_t keys[1024];
+uint16_t keyCount;
+uint16_t nextKey;
+uint8_t borderColour = 0xFF;
+uint32_t previousKeyboard;
+uint32_t previousVideo;
+void keyboardHook(void);
+void videoHook(void);
+uint16_t serveKey(uint32_t function) __attribute__((cdecl, regparm(0)));
+
+extern uint8_t bssEnd[];
+extern const uint16_t pspParent;
+}
+
+enum { escKey = 0x011B, screenBytes = 4000 };
+
+static char snapshotName[80];
+static uint16_t snapshotDigits;   // where the three digits of the number stand
+static uint16_t snapshotCount;
+
+// ---------------------------------------------------------------- DOS calls of our own
+
+static int16_t createFile(const char *path)
+{
+    uint16_t ax = 0x3C00;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(0), "d"(path) : "memory");
+    return carry ? -1 : (int16_t)ax;
+}
+
+static void writeFar(int16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
+{
+    uint16_t ax = 0x4000;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w1, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "+a"(ax)
+                 : "r"(segment), "b"(handle), "c"(count), "d"(offset)
+                 : "cc", "memory");
+}
+
+static uint16_t ourSegment(void)
+{
+    uint16_t segment;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+static void writeNear(int16_t handle, const void *bytes, uint16_t count)
+{
+    writeFar(handle, ourSegment(), (uint16_t)(uintptr_t)bytes, count);
+}
+
+static uint32_t getVector(uint8_t number)
+{
+    uint16_t ax = (uint16_t)(0x3500 | number), segment, offset;
+    asm volatile("pushw %%es\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es, %w1\n\t"
+                 "popw %%es"
+                 : "+a"(ax), "=r"(segment), "=b"(offset)
+                 :
+                 : "cc");
+    return (uint32_t)segment << 16 | offset;
+}
+
+static void setVector(uint8_t number, void (*handler)(void))
+{
+    uint16_t ax = (uint16_t)(0x2500 | number);
+    asm volatile("int $0x21" : "+a"(ax) : "d"(handler) : "cc");
+}
+
+static uint16_t farWord(uint16_t segment, uint16_t offset)
+{
+    uint16_t value;
+    asm volatile("movw %w1, %%fs\n\t"
+                 "movw %%fs:(%k2), %0"
+                 : "=r"(value)
+                 : "r"(segment), "r"((uint32_t)offset));
+    return value;
+}
+
+[[noreturn]] static void stayResident(uint16_t paragraphs)
+{
+    asm volatile("int $0x21" : : "a"(0x3100), "d"(paragraphs));
+    __builtin_unreachable();
+}
+
+// ---------------------------------------------------------------- the resident part
+
+static void saveScreen(uint8_t function, uint16_t key)
+{
+    uint16_t number = snapshotCount++;
+    snapshotName[snapshotDigits] = (char)('0' + number / 100 % 10);
+    snapshotName[snapshotDigits + 1] = (char)('0' + number / 10 % 10);
+    snapshotName[snapshotDigits + 2] = (char)('0' + number % 10);
+    int16_t handle = createFile(snapshotName);
+    if (handle < 0)
+        return;
+    writeFar(handle, 0xB800, 0, screenBytes);
+    writeFar(handle, 0x0040, 0x0050, 2);
+    uint8_t tail[4] = {borderColour, function, (uint8_t)key, (uint8_t)(key >> 8)};
+    writeNear(handle, tail, sizeof tail);
+    fileClose(handle);
+}
+
+uint16_t serveKey(uint32_t function)
+{
+    uint16_t key = nextKey < keyCount ? keys[nextKey++] : (uint16_t)escKey;
+    saveScreen((uint8_t)function, key);
+    return key;
+}
+
+// ---------------------------------------------------------------- installing
+
+static void writeText(int16_t handle, const char *text)
+{
+    uint16_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    writeNear(handle, text, length);
+}
+
+static void writeNumber(int16_t handle, uint16_t value)
+{
+    char digits[6];
+    int16_t at = sizeof digits;
+    do {
+        digits[--at] = (char)('0' + value % 10);
+        value = (uint16_t)(value / 10);
+    } while (value != 0);
+    writeNear(handle, digits + at, (uint16_t)(sizeof digits - at));
+}
+
+// One line per program: "<role> <PSP segment> <paragraphs of its memory block>".
+static void writeOwner(int16_t handle, const char *role, uint16_t psp)
+{
+    writeText(handle, role);
+    writeText(handle, " ");
+    writeNumber(handle, psp);
+    writeText(handle, " ");
+    writeNumber(handle, farWord((uint16_t)(psp - 1), 3));
+    writeText(handle, "\r\n");
+}
+
+static int16_t probeMemory(const char *path)
+{
+    int16_t handle = createFile(path);
+    if (handle < 0)
+        return 2;
+    writeText(handle, "free ");
+    writeNumber(handle, dosLargestFreeBlock());
+    writeText(handle, "\r\n");
+    uint16_t self = ourSegment();
+    uint16_t parent = pspParent;
+    uint16_t grandparent = farWord(parent, 0x16);
+    writeOwner(handle, "self", self);
+    writeOwner(handle, "parent", parent);
+    writeOwner(handle, "grandparent", grandparent);
+    fileClose(handle);
+    return 0;
+}
+
+int16_t programMain(int16_t argc, char **argv)
+{
+    if (argc == 3 && argv[1][0] == '/' && (argv[1][1] == 'M' || argv[1][1] == 'm'))
+        return probeMemory(argv[2]);
+    if (argc != 3) {
+        sysWrite(2, "usage: KEYFEED script folder | KEYFEED /M file\n", 47);
+        return 2;
+    }
+
+    int16_t script = fileOpenRead(argv[1]);
+    if (script < 0) {
+        sysWrite(2, "KEYFEED: no script\n", 19);
+        return 2;
+    }
+    int32_t got = fileReadRaw(script, keys, sizeof keys);
+    fileClose(script);
+    keyCount = got > 0 ? (uint16_t)(got / 2) : 0;
+
+    uint16_t length = 0;
+    for (const char *folder = argv[2]; *folder != 0 && length < 60; ++folder)
+        snapshotName[length++] = *folder;
+    if (length > 0 && snapshotName[length - 1] != '\\')
+        snapshotName[length++] = '\\';
+    snapshotName[length++] = 'S';
+    snapshotDigits = length;
+    const char *rest = "000.SCR";
+    for (uint16_t i = 0; rest[i] != 0; ++i)
+        snapshotName[length++] = rest[i];
+
+    previousKeyboard = getVector(0x16);
+    previousVideo = getVector(0x10);
+    setVector(0x16, keyboardHook);
+    setVector(0x10, videoHook);
+    stayResident((uint16_t)(((uintptr_t)bssEnd + 15) / 16));
+}
