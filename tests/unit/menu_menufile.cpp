@@ -296,6 +296,22 @@ TEST_F(MenuFileTest, PoolHoldsTextsBackToBackAndNeverPastItsEnd)
     EXPECT_EQ(ring[7]->text, textPoolBlocks[1]);
     EXPECT_STREQ(ring[7]->text, "H h");
 
+    // At 433 bytes a piece of 79 characters and its terminator would end one byte past
+    // the block: it goes to the next one.
+    resetMenuState();
+    file.clear();
+    for (char c = 'A'; c < 'A' + 5; ++c)
+        file += std::string(1, c) + " " + std::string(69, c) + "\n";
+    file += "F " + std::string(70, 'f') + "\n";
+    file += "G " + std::string(77, 'g');
+    ASSERT_EQ(load(file), 0);
+    ring = items();
+    ASSERT_EQ(ring.size(), 7u);
+    EXPECT_EQ(ring[5]->text - textPoolBlocks[0], 360);
+    ASSERT_EQ(textPoolBlockCount, 2);
+    EXPECT_EQ(ring[6]->text, textPoolBlocks[1]);
+    EXPECT_EQ(std::string(ring[6]->text), "G " + std::string(77, 'g'));
+
     // Fifteen pieces of 79 characters (one line of 1185, so no empty pieces between
     // them): 1200 bytes of text, each intact in a block.
     resetMenuState();
@@ -484,6 +500,7 @@ TEST_F(MenuFileTest, ColourDirectives)
         {"SET\tCOLOR\tFOREGRND\tRED and more", 7, 0, true, 4, 0},
         {"\"SET\" \"COLOR\" \"FOREGRND\" \"RED\"", 7, 0, true, 4, 0},
         {"SET COLOR \"\" RED", 7, 0, true, 4, 0},            // an empty word matches FOREGRND
+        {"SET COLOR BACKGRND \"\"", 7, 1, true, 7, 0},       // BLACK, and never bright
         {"SET COLOR FOREGRND LIGHT RED", 7, 0, true, 12, 0},
         {"SET COLOR FOREGRND LIGHT YELLOW", 7, 0, true, 14, 0},
         {"SET COLOR FOREGRND LIGHT WHITE", 1, 0, true, 15, 0},
