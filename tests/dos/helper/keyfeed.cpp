@@ -4,6 +4,7 @@
 //                           (interrupt 16h, 00h or 10h), the text screen is saved to
 //                           folder\Snnn.SCR and the next key of the script is given;
 //                           once the script is used up, every wait gets Esc.
+//   KEYFEED /S file         saves the screen to file now, as a wait for a key would.
 //   KEYFEED /M file         writes to file the memory picture seen from here: the
 //                           largest free block and, for this program, its parent and
 //                           its grandparent, the segment and size of each one's memory.
@@ -107,13 +108,9 @@ static uint16_t farWord(uint16_t segment, uint16_t offset)
 
 // ---------------------------------------------------------------- the resident part
 
-static void saveScreen(uint8_t function, uint16_t key)
+static void saveScreenTo(const char *path, uint8_t function, uint16_t key)
 {
-    uint16_t number = snapshotCount++;
-    snapshotName[snapshotDigits] = (char)('0' + number / 100 % 10);
-    snapshotName[snapshotDigits + 1] = (char)('0' + number / 10 % 10);
-    snapshotName[snapshotDigits + 2] = (char)('0' + number % 10);
-    int16_t handle = createFile(snapshotName);
+    int16_t handle = createFile(path);
     if (handle < 0)
         return;
     writeFar(handle, 0xB800, 0, screenBytes);
@@ -121,6 +118,15 @@ static void saveScreen(uint8_t function, uint16_t key)
     uint8_t tail[4] = {borderColour, function, (uint8_t)key, (uint8_t)(key >> 8)};
     writeNear(handle, tail, sizeof tail);
     fileClose(handle);
+}
+
+static void saveScreen(uint8_t function, uint16_t key)
+{
+    uint16_t number = snapshotCount++;
+    snapshotName[snapshotDigits] = (char)('0' + number / 100 % 10);
+    snapshotName[snapshotDigits + 1] = (char)('0' + number / 10 % 10);
+    snapshotName[snapshotDigits + 2] = (char)('0' + number % 10);
+    saveScreenTo(snapshotName, function, key);
 }
 
 uint16_t serveKey(uint32_t function)
@@ -182,10 +188,23 @@ static int16_t probeMemory(const char *path)
 
 int16_t programMain(int16_t argc, char **argv)
 {
-    if (argc == 3 && argv[1][0] == '/' && (argv[1][1] == 'M' || argv[1][1] == 'm'))
-        return probeMemory(argv[2]);
+    if (argc == 3 && argv[1][0] == '/') {
+        char option = (char)(argv[1][1] & ~0x20);
+        if (option == 'M')
+            return probeMemory(argv[2]);
+        if (option == 'S') {
+            // The resident copy knows the border colour. It is this same image, so its
+            // values stand at the same offsets in the segment its hook is in.
+            uint32_t hook = getVector(0x16);
+            if ((uint16_t)hook == (uint16_t)(uintptr_t)keyboardHook)
+                borderColour = (uint8_t)farWord((uint16_t)(hook >> 16), (uint16_t)(uintptr_t)&borderColour);
+            saveScreenTo(argv[2], 0xFF, 0);
+            return 0;
+        }
+    }
     if (argc != 3) {
-        sysWrite(2, "usage: KEYFEED script folder | KEYFEED /M file\n", 47);
+        static const char usage[] = "usage: KEYFEED script folder | KEYFEED /S file | KEYFEED /M file\n";
+        sysWrite(2, usage, sizeof usage - 1);
         return 2;
     }
 
