@@ -208,6 +208,13 @@ TEST_F(MenuFileTest, LongLinesAreTakenInPiecesOf79)
     ASSERT_EQ(load(hundred + "\nB b\n"), 0);
     EXPECT_EQ(texts(), (Texts{hundred.substr(0, 79), std::string(21, 'x'), "B b"}));
 
+    // 10,000 characters without a blank: the first piece is a label of 79, which fills
+    // the bar at once.
+    resetMenuState();
+    ASSERT_EQ(load(std::string(10000, 'z') + "\nB b\n"), 0);
+    EXPECT_EQ(texts(), (Texts{std::string(79, 'z')}));
+    EXPECT_EQ(first->labelLength, 79);
+
     // Exactly 79 before the line end: an empty piece follows, blank, but one of the 15.
     for (const char *end : {"\n", "\r\n"}) {
         resetMenuState();
@@ -530,7 +537,7 @@ TEST_F(MenuFileTest, ColourDirectives)
         {"SET COLOR FOREGRND LIGHT", 7, 0, false, 7, 0},
         {"SET COLOR BACKGRND LIGHT BLUE", 7, 0, false, 7, 0},
         {"SET COLOR FOREGRND PURPLE", 7, 0, false, 7, 0},
-        {"SET COLOR FOREGRND \"\"", 7, 0, false, 7, 0},       // "" matches LIGHT: word 5 missing
+        {"SET COLOR FOREGRND \"\"", 7, 1, false, 7, 1},       // "" matches LIGHT: word 5 missing
     };
     for (const Case &c : cases) {
         foregroundColor = c.fg;
