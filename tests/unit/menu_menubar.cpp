@@ -27,8 +27,8 @@ struct MenuBarTest : ::testing::Test {
         computeAttributes();
     }
 
-    // A ring in the loader's shape, drawn on row 22 from column 3.
-    MenuItem *ring(const std::vector<std::string> &texts)
+    // A ring in the loader's shape, drawn on row 22 from column 3 unless told not to.
+    MenuItem *ring(const std::vector<std::string> &texts, bool draw = true)
     {
         lines = texts;
         items.assign(lines.size(), MenuItem{});
@@ -40,7 +40,8 @@ struct MenuBarTest : ::testing::Test {
             item.next = &items[(i + 1) % items.size()];
             item.previous = &items[(i + items.size() - 1) % items.size()];
         }
-        drawMenuBar(&items[0], 22, 3);
+        if (draw)
+            drawMenuBar(&items[0], 22, 3);
         return &items[0];
     }
     // Runs the selection over a script of keys; the status is 0 when it came back.
@@ -94,8 +95,10 @@ TEST_F(MenuBarTest, LabelsStandTwoColumnsApartAndOnlyLabelsAreWritten)
 TEST_F(MenuBarTest, TheGuardComesBeforeAnyDrawing)
 {
     sim.stackDepth = 12288 - 100;
+    ring({"Ledger l"}, false);
+    // Nothing with a destructor may live inside the trap: the exit jumps over it.
     int status = simRunTrapped([&] {
-        ring({"Ledger l"});
+        drawMenuBar(&items[0], 22, 3);
         return 0;
     });
     EXPECT_EQ(status, 1);
