@@ -92,6 +92,14 @@ int highlightedCells(const DosScreen &screen, int row, uint8_t attribute)
     return count;
 }
 
+// The paragraphs menu keeps: the program segment prefix, the image (whose last paragraph
+// may hold the start of the data area) and the 768 paragraphs of the data area.
+long menuParagraphs()
+{
+    auto image = (long)std::filesystem::file_size(std::filesystem::path(DOS_IMAGE_DIR) / "MENU.COM");
+    return (0x100 + image + 15) / 16 + 768;
+}
+
 TEST(DosMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
 {
     const std::vector<uint16_t> script = {right, tab, shiftTab, end, home, left, letter('r'),
@@ -189,10 +197,8 @@ TEST(DosMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
     while (memory >> role >> segment >> paragraphs)
         if (role == "grandparent")
             kept = paragraphs;
-    auto image = (long)std::filesystem::file_size(std::filesystem::path(DOS_IMAGE_DIR) / "MENU.COM");
-    long imageParagraphs = (0x100 + image + 15) / 16;
-    EXPECT_GT(kept, imageParagraphs);
-    EXPECT_LE(kept, imageParagraphs + 768);
+    EXPECT_GT(kept, menuParagraphs() - 768);
+    EXPECT_LE(kept, menuParagraphs());
     EXPECT_GE(free, 0x440);
     std::cout << "MENU.COM keeps " << kept << " paragraphs while a command runs; the largest "
               << "free block seen from the command is " << free << " paragraphs\n";
@@ -203,13 +209,16 @@ TEST(DosMenu, FreeSpaceFigureOnTheScreenAndRedirectedToAFile)
 {
     DosBox box("free");
     box.put("VT7100.DAT", "Ledger\r\nReports\r\n");
-    box.keys({esc, esc});
+    box.keys({esc, esc, esc});
     box.command("menu -");
     box.command("menu - > FREE.TXT");
+    // Less memory than the data area wants: the stack stands at the end of what DOS gave.
+    box.command("keyfeed /e 1100");
+    box.command("menu - > SHORT.TXT");
     RUN_DOSBOX(box);
 
     std::vector<DosScreen> waits = box.waits();
-    ASSERT_EQ(waits.size(), 2u);
+    ASSERT_EQ(waits.size(), 3u);
     std::string figure = box.read("FREE.TXT");
     ASSERT_FALSE(figure.empty());
     EXPECT_EQ(figure.find_first_not_of("0123456789"), std::string::npos) << figure;
@@ -222,7 +231,12 @@ TEST(DosMenu, FreeSpaceFigureOnTheScreenAndRedirectedToAFile)
     EXPECT_EQ(waits[0].attribute(24, 70), 7);
     // Redirected, it is in the file and not on the screen.
     EXPECT_EQ(waits[1].rowText(24), std::string(80, ' '));
-    std::cout << "free-space figure under DOS: " << figure << " bytes\n";
+    long shortFigure = std::stol("0" + box.read("SHORT.TXT"));
+    EXPECT_GE(shortFigure, 256);
+    EXPECT_LT(shortFigure, value - 2000);
+    EXPECT_EQ(waits[2].rowText(22).substr(0, 9), "\xBA  Ledger");
+    std::cout << "free-space figure under DOS: " << figure << " bytes (" << shortFigure
+              << " with 1100 paragraphs to load in)\n";
     ::testing::Test::RecordProperty("freeSpaceFigure", (int)value);
 }
 
@@ -259,18 +273,23 @@ TEST(DosMenu, NoInterpreterToRun)
 {
     DosBox box("comspec");
     box.put("VT7100.DAT", "Ledger ledger.exe\r\nReports\r\n");
-    box.keys({enter, enter});
+    box.keys({enter, enter, enter});
     box.command("set COMSPEC=");
     box.command("menu");
     box.saveErrorlevel("E1.TXT");
     box.saveScreen("M1.SCR");
-    box.command("set COMSPEC=C:\\NONE.COM");
+    // Only the name COMSPEC itself counts.
+    box.command("set COMSPECX=Z:\\COMMAND.COM");
     box.command("menu");
     box.saveErrorlevel("E2.TXT");
     box.saveScreen("M2.SCR");
+    box.command("set COMSPEC=C:\\NONE.COM");
+    box.command("menu");
+    box.saveErrorlevel("E3.TXT");
+    box.saveScreen("M3.SCR");
     RUN_DOSBOX(box);
 
-    for (const char *file : {"M1.SCR", "M2.SCR"}) {
+    for (const char *file : {"M1.SCR", "M2.SCR", "M3.SCR"}) {
         DosScreen screen = box.screen(file);
         // On the cleared screen, behind the place where the chosen label stood.
         EXPECT_EQ(screen.cursorRow, 22) << file;
@@ -278,8 +297,39 @@ TEST(DosMenu, NoInterpreterToRun)
         expectMessageBeforeCursor(screen, "can't find COMMAND.COM");
         EXPECT_EQ(screen.rowText(21), std::string(80, ' ')) << file;
     }
-    EXPECT_EQ(box.errorlevel("E1.TXT"), 1);
-    EXPECT_EQ(box.errorlevel("E2.TXT"), 1);
+    for (const char *file : {"E1.TXT", "E2.TXT", "E3.TXT"})
+        EXPECT_EQ(box.errorlevel(file), 1) << file;
+}
+
+// With only so much memory left for menu, the line runs when the rest after menu's own
+// data area is 0x440 paragraphs or more, and is refused below that. Both sides are
+// tried with a margin for the environment's copy and the blocks' own paragraphs; a menu
+// that kept the memory DOS first gave it would be refused on both.
+TEST(DosMenu, TheInterpreterGetsTheMemoryMenuGaveBack)
+{
+    for (long margin : {48L, -48L}) {
+        DosBox box(margin > 0 ? "enough" : "short");
+        box.put("VT7100.DAT", "WRITE done\r\n");
+        box.put("WRITE.BAT", "@echo off\r\necho %1 > WROTE.TXT\r\n");
+        box.keys({enter, esc});
+        box.command("keyfeed /e " + std::to_string(menuParagraphs() + 0x440 + margin));
+        box.command("menu");
+        box.saveErrorlevel("RC.TXT");
+        box.saveScreen("END.SCR");
+        RUN_DOSBOX(box);
+
+        std::vector<DosScreen> waits = box.waits();
+        if (margin > 0) {
+            EXPECT_EQ(box.read("WROTE.TXT"), "done\r\n");
+            EXPECT_EQ(waits.size(), 2u);
+            EXPECT_EQ(box.errorlevel("RC.TXT"), 0);
+        } else {
+            EXPECT_FALSE(box.exists("WROTE.TXT"));
+            EXPECT_EQ(waits.size(), 1u);
+            expectMessageBeforeCursor(box.screen("END.SCR"), "can't find COMMAND.COM");
+            EXPECT_EQ(box.errorlevel("RC.TXT"), 1);
+        }
+    }
 }
 
 TEST(DosNotice, LayoutCursorStatusAndAWholeExtendedKey)

@@ -5,6 +5,9 @@
 //                           folder\Snnn.SCR and the next key of the script is given;
 //                           once the script is used up, every wait gets Esc.
 //   KEYFEED /S file         saves the screen to file now, as a wait for a key would.
+//   KEYFEED /E paragraphs   takes memory and stays resident with it, so that the
+//                           largest free block is that many paragraphs (or a few
+//                           less: DOS keeps a paragraph of its own at each block).
 //   KEYFEED /M file         writes to file the memory picture seen from here: the
 //                           largest free block and, for this program, its parent and
 //                           its grandparent, the segment and size of each one's memory.
@@ -100,6 +103,15 @@ static uint16_t farWord(uint16_t segment, uint16_t offset)
     return value;
 }
 
+// The segment of the new block, or 0.
+static uint16_t allocate(uint16_t paragraphs)
+{
+    uint16_t ax = 0x4800;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(paragraphs) : "memory");
+    return carry ? 0 : ax;
+}
+
 [[noreturn]] static void stayResident(uint16_t paragraphs)
 {
     asm volatile("int $0x21" : : "a"(0x3100), "d"(paragraphs));
@@ -186,12 +198,33 @@ static int16_t probeMemory(const char *path)
     return 0;
 }
 
+static uint16_t numberOf(const char *text)
+{
+    uint16_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = (uint16_t)(value * 10 + (*text - '0'));
+    return value;
+}
+
+static int16_t takeMemory(uint16_t leave)
+{
+    uint16_t largest = dosLargestFreeBlock();
+    if (largest <= leave + 1 || allocate((uint16_t)(largest - leave - 1)) == 0) {
+        sysWrite(2, "KEYFEED: cannot take memory\n", 28);
+        return 2;
+    }
+    // Keep our own block whole, so that no hole opens below the block just taken.
+    stayResident(farWord((uint16_t)(ourSegment() - 1), 3));
+}
+
 int16_t programMain(int16_t argc, char **argv)
 {
     if (argc == 3 && argv[1][0] == '/') {
         char option = (char)(argv[1][1] & ~0x20);
         if (option == 'M')
             return probeMemory(argv[2]);
+        if (option == 'E')
+            return takeMemory(numberOf(argv[2]));
         if (option == 'S') {
             // The resident copy knows the border colour. It is this same image, so its
             // values stand at the same offsets in the segment its hook is in.
