@@ -1,0 +1,7 @@
+// The process's entry: everything else is in posix.cpp.
+#include "posix.h"
+
+int main(int argc, char **argv)
+{
+    posixRun(argc, argv, (uintptr_t)__builtin_frame_address(0));
+}

@@ -1,0 +1,417 @@
+#include "keys.h"
+
+#include "glyphs.h"
+
+enum : uint8_t { escape = 0x1B };
+
+// Scan codes of the US layout for the keys that carry printable characters.
+static const char *const printableKeys[] = {
+    "\x02" "1!", "\x03" "2@", "\x04" "3#", "\x05" "4$", "\x06" "5%", "\x07" "6^",
+    "\x08" "7&", "\x09" "8*", "\x0A" "9(", "\x0B" "0)", "\x0C" "-_", "\x0D" "=+",
+    "\x10" "qQ", "\x11" "wW", "\x12" "eE", "\x13" "rR", "\x14" "tT", "\x15" "yY",
+    "\x16" "uU", "\x17" "iI", "\x18" "oO", "\x19" "pP", "\x1A" "[{", "\x1B" "]}",
+    "\x1E" "aA", "\x1F" "sS", "\x20" "dD", "\x21" "fF", "\x22" "gG", "\x23" "hH",
+    "\x24" "jJ", "\x25" "kK", "\x26" "lL", "\x27" ";:", "\x28" "'\"", "\x29" "`~",
+    "\x2B" "\\|", "\x2C" "zZ", "\x2D" "xX", "\x2E" "cC", "\x2F" "vV", "\x30" "bB",
+    "\x31" "nN", "\x32" "mM", "\x33" ",<", "\x34" ".>", "\x35" "/?", "\x39" "  ",
+};
+
+static uint8_t scanOf(uint8_t c)
+{
+    for (const char *row : printableKeys)
+        if ((uint8_t)row[1] == c || (uint8_t)row[2] == c)
+            return (uint8_t)row[0];
+    return 0;
+}
+
+uint16_t keyForByte(uint8_t b)
+{
+    switch (b) {
+    case 0x00: return 0x0300;    // Ctrl-@ (Ctrl-Space)
+    case 0x08: return 0x0E08;    // Backspace, where the terminal sends ^H for it
+    case 0x09: return 0x0F09;
+    case 0x0A: return 0x240A;    // Ctrl-J
+    case 0x0D: return 0x1C0D;
+    case 0x1B: return 0x011B;
+    case 0x1C: return 0x2B1C;
+    case 0x1D: return 0x1B1D;
+    case 0x1E: return 0x071E;
+    case 0x1F: return 0x0C1F;
+    case 0x7F: return 0x0E08;    // Backspace, as most terminals send it (DEL)
+    default: break;
+    }
+    if (b >= 1 && b <= 26)
+        return (uint16_t)(scanOf((uint8_t)('a' + b - 1)) << 8 | b);
+    if (b >= 0x20 && b < 0x7F)
+        return (uint16_t)(scanOf(b) << 8 | b);
+    return 0;
+}
+
+// Alt with a character: the scan code alone (the digits and - = have codes of their own).
+static uint16_t altKeyFor(uint8_t b)
+{
+    if (b >= '1' && b <= '9')
+        return (uint16_t)((0x78 + b - '1') << 8);
+    switch (b) {
+    case '0': return 0x8100;
+    case '-': return 0x8200;
+    case '=': return 0x8300;
+    case ' ': return 0x3920;
+    case 0x7F: case 0x08: return 0x0E00;
+    case 0x0D: return 0x1C00;
+    case 0x09: return 0xA500;
+    default: break;
+    }
+    if (b >= 1 && b <= 26)
+        b = (uint8_t)('a' + b - 1);
+    uint8_t scan = (b >= 0x21 && b < 0x7F) ? scanOf(b) : 0;
+    return (uint16_t)(scan << 8);
+}
+
+// The keys without a character, with their codes plain, with Shift, Ctrl and Alt.
+enum NamedKey {
+    kUp, kDown, kRight, kLeft, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
+    kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab, kNone
+};
+
+static const uint16_t namedCodes[][4] = {
+    {0x4800, 0x4800, 0x8D00, 0x9800}, {0x5000, 0x5000, 0x9100, 0xA000},
+    {0x4D00, 0x4D00, 0x7400, 0x9D00}, {0x4B00, 0x4B00, 0x7300, 0x9B00},
+    {0x4700, 0x4700, 0x7700, 0x9700}, {0x4F00, 0x4F00, 0x7500, 0x9F00},
+    {0x4900, 0x4900, 0x8400, 0x9900}, {0x5100, 0x5100, 0x7600, 0xA100},
+    {0x5200, 0x5200, 0x9200, 0xA200}, {0x5300, 0x5300, 0x9300, 0xA300},
+    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},
+    {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},
+    {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
+    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},
+    {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},
+    {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00},
+    {0x0F00, 0x0F00, 0x9400, 0xA500},
+};
+
+enum { modShift = 1, modAlt = 2, modCtrl = 4, modMeta = 8 };
+
+// As the PC's keyboard handler decides: Alt before Ctrl before Shift.
+static uint16_t namedKey(NamedKey k, int mods)
+{
+    if (mods & (modAlt | modMeta))
+        return namedCodes[k][3];
+    if (mods & modCtrl)
+        return namedCodes[k][2];
+    if (mods & modShift)
+        return namedCodes[k][1];
+    return namedCodes[k][0];
+}
+
+// A character key with modifiers, from the forms that report them (CSI u, CSI 27;m;c~).
+static uint16_t characterKey(uint32_t code, int mods)
+{
+    if (code >= 0x80)
+        return 0;
+    uint8_t c = (uint8_t)code;
+    if (mods & (modAlt | modMeta))
+        return altKeyFor(c);
+    if (mods & modCtrl) {
+        if (c >= 'a' && c <= 'z')
+            return keyForByte((uint8_t)(c - 'a' + 1));
+        if (c >= 'A' && c <= 'Z')
+            return keyForByte((uint8_t)(c - 'A' + 1));
+        if (c == '@' || c == ' ' || c == '2')
+            return 0x0300;
+    }
+    if ((mods & modShift) && c == 0x09)
+        return 0x0F00;
+    return keyForByte(c);
+}
+
+static NamedKey tildeKey(unsigned number, int *mods)
+{
+    switch (number) {
+    case 1: case 7: return kHome;
+    case 2: return kInsert;
+    case 3: return kDelete;
+    case 4: case 8: return kEnd;
+    case 5: return kPageUp;
+    case 6: return kPageDown;
+    case 11: case 12: case 13: case 14: case 15: return (NamedKey)(kF1 + number - 11);
+    case 17: case 18: case 19: case 20: case 21: return (NamedKey)(kF6 + number - 17);
+    case 23: return kF11;
+    case 24: return kF12;
+    // rxvt's shifted function keys
+    case 25: case 26: *mods |= modShift; return (NamedKey)(kF3 + number - 25);
+    case 28: case 29: *mods |= modShift; return (NamedKey)(kF5 + number - 28);
+    case 31: case 32: case 33: case 34: *mods |= modShift; return (NamedKey)(kF7 + number - 31);
+    default: return kNone;
+    }
+}
+
+static NamedKey finalKey(uint8_t final, int *mods)
+{
+    switch (final) {
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    case 'P': return kF1;
+    case 'Q': return kF2;
+    case 'R': return kF3;
+    case 'S': return kF4;
+    case 'Z': return kBackTab;
+    // rxvt: Shift with the arrows
+    case 'a': *mods |= modShift; return kUp;
+    case 'b': *mods |= modShift; return kDown;
+    case 'c': *mods |= modShift; return kRight;
+    case 'd': *mods |= modShift; return kLeft;
+    default: return kNone;
+    }
+}
+
+static KeyResult result(KeyStatus status, uint16_t key, size_t consumed,
+                        KeyPatience patience = patienceSequence)
+{
+    KeyResult r;
+    r.status = status;
+    r.key = key;
+    r.consumed = (uint8_t)consumed;
+    r.patience = patience;
+    return r;
+}
+
+static KeyResult keyOrDiscard(uint16_t key, size_t consumed)
+{
+    return result(key != 0 ? keyComplete : keyDiscarded, key, consumed);
+}
+
+// The modifier parameter of xterm's forms: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
+static int modifiersOf(unsigned parameter)
+{
+    return parameter >= 2 && parameter <= 16 ? (int)(parameter - 1) : 0;
+}
+
+// ESC [ ... at bytes[start] (just after the "["). extraMods: an ESC in front (Alt).
+static KeyResult decodeCsi(const uint8_t *bytes, size_t length, size_t start, bool timedOut,
+                           int extraMods)
+{
+    size_t i = start;
+    if (i < length && bytes[i] == '[') {
+        // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+        if (i + 1 >= length)
+            return timedOut ? result(keyDiscarded, 0, length) : result(keyIncomplete, 0, 0);
+        uint8_t c = bytes[i + 1];
+        if (c >= 'A' && c <= 'E')
+            return keyOrDiscard(namedKey((NamedKey)(kF1 + c - 'A'), extraMods), i + 2);
+        return result(keyDiscarded, 0, i + 2);
+    }
+    unsigned parameters[4] = {0, 0, 0, 0};
+    int count = 0;
+    bool privateMarker = false;
+    bool hasDigits = false;
+    for (; i < length; ++i) {
+        uint8_t c = bytes[i];
+        if (c >= '0' && c <= '9') {
+            hasDigits = true;
+            if (count < 4 && parameters[count] < 10000)
+                parameters[count] = parameters[count] * 10 + (c - '0');
+        } else if (c == ';') {
+            ++count;
+        } else if (c == ':') {
+            // Sub-parameters (the kitty protocol's alternates) carry nothing we use.
+            while (i + 1 < length && ((bytes[i + 1] >= '0' && bytes[i + 1] <= '9') ||
+                                      bytes[i + 1] == ':'))
+                ++i;
+        } else if (c >= '<' && c <= '?') {
+            privateMarker = true;
+        } else {
+            break;
+        }
+        if (i - start > keyLongestSequence)
+            return result(keyDiscarded, 0, i + 1);
+    }
+    // Intermediate bytes; rxvt's "$" (Shift) ends a sequence of its own.
+    while (i < length && bytes[i] >= 0x20 && bytes[i] <= 0x2F && bytes[i] != '$')
+        ++i;
+    if (i >= length) {
+        if (timedOut)
+            return result(keyDiscarded, 0, length);
+        if (i == start)   // "ESC [" and nothing yet: Alt-[ if nothing follows
+            return result(keyIncomplete, 0, 0, patienceEscape);
+        return result(keyIncomplete, 0, 0);
+    }
+    uint8_t final = bytes[i];
+    size_t consumed = i + 1;
+    if (!(final >= 0x40 && final <= 0x7E) && final != '$') {
+        // Not a sequence after all (a control byte inside it): drop what came before.
+        return result(keyDiscarded, 0, i);
+    }
+    if (privateMarker)
+        return result(keyDiscarded, 0, consumed);   // a report or a mouse event
+    int mods = extraMods;
+    if (count >= 1)
+        mods |= modifiersOf(parameters[1]);
+    NamedKey key = kNone;
+    switch (final) {
+    case '~': case '^': case '@': case '$':
+        if (final == '^')
+            mods |= modCtrl;
+        else if (final == '@')
+            mods |= modCtrl | modShift;
+        else if (final == '$')
+            mods |= modShift;
+        if (parameters[0] == 27 && count >= 2)   // xterm's modifyOtherKeys
+            return keyOrDiscard(characterKey(parameters[2], modifiersOf(parameters[1]) | extraMods),
+                                consumed);
+        key = tildeKey(parameters[0], &mods);
+        break;
+    case 'u':
+        return keyOrDiscard(characterKey(parameters[0], mods), consumed);
+    default:
+        // CSI 1;5A and the like; a bare number before a letter is not a key form we know.
+        if (hasDigits && count == 0 && parameters[0] != 1)
+            return result(keyDiscarded, 0, consumed);
+        key = finalKey(final, &mods);
+        break;
+    }
+    if (key == kNone)
+        return result(keyDiscarded, 0, consumed);
+    return keyOrDiscard(namedKey(key, mods), consumed);
+}
+
+// ESC O x at bytes[start] (just after the "O"); application cursor and keypad keys.
+static KeyResult decodeSs3(const uint8_t *bytes, size_t length, size_t start, bool timedOut,
+                           int extraMods)
+{
+    size_t i = start;
+    unsigned parameter = 0;
+    while (i < length && bytes[i] >= '0' && bytes[i] <= '9') {
+        parameter = parameter * 10 + (bytes[i] - '0');
+        if (++i - start > 4)
+            return result(keyDiscarded, 0, i);
+    }
+    if (i >= length) {
+        if (timedOut)
+            return result(keyDiscarded, 0, length);
+        return result(keyIncomplete, 0, 0, i == start ? patienceEscape : patienceSequence);
+    }
+    uint8_t final = bytes[i];
+    size_t consumed = i + 1;
+    if (final < 0x40 || final > 0x7E)
+        return result(keyDiscarded, 0, i);
+    int mods = extraMods | modifiersOf(parameter);
+    // The keypad in application mode: its keys' own codes (Num Lock on).
+    static const char keypad[] = "pqrstuvwxyjkmno";
+    static const uint16_t keypadCodes[] = {0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34, 0x4C35,
+                                           0x4D36, 0x4737, 0x4838, 0x4939, 0x372A, 0x4E2B,
+                                           0x4A2D, 0x532E, 0x352F};
+    for (int k = 0; keypad[k] != 0; ++k)
+        if (final == (uint8_t)keypad[k])
+            return result(keyComplete, keypadCodes[k], consumed);
+    if (final == 'M')
+        return result(keyComplete, 0x1C0D, consumed);
+    NamedKey key = kNone;
+    switch (final) {
+    case 'a': mods |= modCtrl; key = kUp; break;     // rxvt: Ctrl with the arrows
+    case 'b': mods |= modCtrl; key = kDown; break;
+    case 'c': mods |= modCtrl; key = kRight; break;
+    case 'd': mods |= modCtrl; key = kLeft; break;
+    default: {
+        int ignored = 0;
+        key = finalKey(final, &ignored);
+        if (key == kBackTab)
+            key = kNone;
+        break;
+    }
+    }
+    if (key == kNone)
+        return result(keyDiscarded, 0, consumed);
+    return keyOrDiscard(namedKey(key, mods), consumed);
+}
+
+static KeyResult shifted(KeyResult r, size_t by)
+{
+    if (r.status != keyIncomplete)
+        r.consumed = (uint8_t)(r.consumed + by);
+    return r;
+}
+
+static KeyResult decodeCharacter(const uint8_t *bytes, size_t length, bool timedOut, bool utf8)
+{
+    uint8_t lead = bytes[0];
+    if (!utf8) {
+        int c = lead >= 0xA0 ? cp437FromCodePoint(lead) : -1;
+        return c > 0 ? result(keyComplete, (uint16_t)c, 1) : result(keyDiscarded, 0, 1);
+    }
+    size_t need;
+    uint32_t point;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        point = lead & 0x07;
+    } else {
+        return result(keyDiscarded, 0, 1);
+    }
+    for (size_t i = 1; i < need; ++i) {
+        if (i >= length)
+            return timedOut ? result(keyDiscarded, 0, length) : result(keyIncomplete, 0, 0);
+        if ((bytes[i] & 0xC0) != 0x80)
+            return result(keyDiscarded, 0, i);
+        point = (point << 6) | (bytes[i] & 0x3F);
+    }
+    // Typed with Alt and the keypad on the PC: the character, no scan code.
+    int c = cp437FromCodePoint(point);
+    return c > 0 ? result(keyComplete, (uint16_t)c, need) : result(keyDiscarded, 0, need);
+}
+
+KeyResult decodeKey(const uint8_t *bytes, size_t length, bool timedOut, bool utf8)
+{
+    if (length == 0)
+        return result(keyIncomplete, 0, 0, patienceEscape);
+    uint8_t b0 = bytes[0];
+    if (b0 != escape) {
+        if (b0 < 0x80)
+            return keyOrDiscard(keyForByte(b0), 1);
+        return decodeCharacter(bytes, length, timedOut, utf8);
+    }
+    if (length == 1)
+        return timedOut ? result(keyComplete, 0x011B, 1)
+                        : result(keyIncomplete, 0, 0, patienceEscape);
+    uint8_t b1 = bytes[1];
+    if (b1 == '[' || b1 == 'O') {
+        KeyResult r = b1 == '[' ? decodeCsi(bytes, length, 2, timedOut, 0)
+                                : decodeSs3(bytes, length, 2, timedOut, 0);
+        // ESC [ or ESC O alone, and nothing more came: Alt with that key.
+        if (timedOut && length == 2)
+            return keyOrDiscard(altKeyFor(b1), 2);
+        return r;
+    }
+    if (b1 == escape) {
+        // ESC ESC [ ... is Alt with a key sequence (rxvt's and others' Meta); two
+        // presses of Esc are two keys.
+        if (length == 2)
+            return timedOut ? result(keyComplete, 0x011B, 1)
+                            : result(keyIncomplete, 0, 0, patienceEscape);
+        if (bytes[2] == '[' || bytes[2] == 'O') {
+            KeyResult r = bytes[2] == '[' ? decodeCsi(bytes + 1, length - 1, 2, timedOut, modAlt)
+                                          : decodeSs3(bytes + 1, length - 1, 2, timedOut, modAlt);
+            if (r.status == keyIncomplete && timedOut == false)
+                return r;
+            if (timedOut && length == 3)
+                return result(keyComplete, 0x011B, 1);
+            return shifted(r, 1);
+        }
+        return result(keyComplete, 0x011B, 1);
+    }
+    if (b1 < 0x80) {
+        uint16_t key = altKeyFor(b1);
+        if (key != 0)
+            return result(keyComplete, key, 2);
+    }
+    // ESC and something that makes no Alt key: the Esc key, the rest stays unread.
+    return result(keyComplete, 0x011B, 1);
+}

@@ -1,0 +1,45 @@
+// Terminal input to the PC's 16-bit key codes (scan code high, ASCII low, US layout).
+//
+// The decoder works on the bytes read so far and never asks for more than one key
+// needs, so the caller can read one byte at a time and leave the bytes of the next
+// key in the terminal for whoever reads next. It knows the sequences of xterm, VTE,
+// rxvt, the Linux console, tmux and screen (CSI, SS3 and "~" forms, with or without
+// modifiers, in normal and application cursor mode). A sequence it does not know is
+// taken whole and gives no key, so nothing of it turns up as stray characters.
+//
+// Pure: no terminal, no clock. The caller says when the wait for more bytes ran out.
+#ifndef PC_POSIX_KEYS_H
+#define PC_POSIX_KEYS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum KeyStatus {
+    keyIncomplete,   // more bytes may follow; wait for them (see patience)
+    keyComplete,     // key holds a key code, consumed the bytes it took
+    keyDiscarded     // consumed bytes make no key
+};
+
+enum KeyPatience {
+    patienceEscape,    // a lone ESC (or ESC + "[", "O", ESC) that is a key by itself
+    patienceSequence   // the middle of a sequence or a UTF-8 character
+};
+
+struct KeyResult {
+    KeyStatus status;
+    uint16_t key;
+    uint8_t consumed;
+    KeyPatience patience;
+};
+
+enum { keyLongestSequence = 32 };
+
+// bytes[0 .. length-1] are the unread input, length >= 1. With timedOut the wait for
+// more bytes is over and the answer is never keyIncomplete. utf8: the terminal sends
+// characters beyond ASCII in UTF-8 (else as single Latin-1 bytes).
+KeyResult decodeKey(const uint8_t *bytes, size_t length, bool timedOut, bool utf8);
+
+// The key code of a character typed on its own (US layout); 0 for none.
+uint16_t keyForByte(uint8_t byte);
+
+#endif

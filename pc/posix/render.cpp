@@ -1,0 +1,473 @@
+#include "render.h"
+
+#include "glyphs.h"
+
+// ---------------------------------------------------------------- output
+
+void outputInit(Output *out, void (*sink)(void *, const uint8_t *, size_t), void *context)
+{
+    out->length = 0;
+    out->sink = sink;
+    out->context = context;
+}
+
+void outputFlush(Output *out)
+{
+    if (out->length > 0 && out->sink)
+        out->sink(out->context, out->data, out->length);
+    out->length = 0;
+}
+
+void outputBytes(Output *out, const void *bytes, size_t length)
+{
+    const uint8_t *from = (const uint8_t *)bytes;
+    while (length > 0) {
+        if (out->length == sizeof out->data)
+            outputFlush(out);
+        size_t room = sizeof out->data - out->length;
+        size_t n = length < room ? length : room;
+        for (size_t i = 0; i < n; ++i)
+            out->data[out->length + i] = from[i];
+        out->length += n;
+        from += n;
+        length -= n;
+    }
+}
+
+void outputText(Output *out, const char *text)
+{
+    size_t n = 0;
+    while (text[n] != 0)
+        ++n;
+    outputBytes(out, text, n);
+}
+
+void outputNumber(Output *out, unsigned value)
+{
+    char digits[12];
+    int at = sizeof digits;
+    do {
+        digits[--at] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    outputBytes(out, digits + at, sizeof digits - at);
+}
+
+// A short control sequence put together before it is chosen or sent.
+struct Sequence {
+    char bytes[48];
+    int length;
+};
+
+static void seqText(Sequence *s, const char *text)
+{
+    while (*text != 0 && s->length < (int)sizeof s->bytes)
+        s->bytes[s->length++] = *text++;
+}
+
+static void seqNumber(Sequence *s, unsigned value)
+{
+    char digits[12];
+    int at = sizeof digits;
+    do {
+        digits[--at] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (at < (int)sizeof digits && s->length < (int)sizeof s->bytes)
+        s->bytes[s->length++] = digits[at++];
+}
+
+// ---------------------------------------------------------------- colours
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI's
+// (black, red, green, yellow, blue, magenta, cyan, white).
+int ansiColor(uint8_t pcColor)
+{
+    static const uint8_t base[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return base[pcColor & 7] + ((pcColor & 8) ? 8 : 0);
+}
+
+// How light a PC base colour looks, for the monochrome rendering: the order of their
+// luminance (black, blue, red, magenta, green, cyan, brown, light grey).
+static int lightness(uint8_t pcColor)
+{
+    static const uint8_t rank[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    return rank[pcColor & 7];
+}
+
+Pen penForAttribute(uint8_t attribute, ColorMode colors)
+{
+    uint8_t fg = attribute & 0x0F;
+    uint8_t bg = (attribute >> 4) & 0x07;
+    Pen pen = {-1, -1, 0, 0};
+    switch (colors) {
+    case colorSixteen:
+        pen.fg = (int8_t)ansiColor(fg);
+        pen.bg = (int8_t)ansiColor(bg);
+        break;
+    case colorBoldBright:
+        pen.fg = (int8_t)ansiColor(fg & 7);
+        pen.bg = (int8_t)ansiColor(bg);
+        pen.bold = (fg & 8) ? 1 : 0;
+        break;
+    case colorNone:
+        // Light on dark stays as the terminal shows text; dark on light becomes reverse
+        // video, so that the highlighted entry (the colours swapped) stands out.
+        pen.reverse = lightness(bg) > lightness(fg) ? 1 : 0;
+        pen.bold = (!pen.reverse && (fg & 8)) ? 1 : 0;
+        break;
+    }
+    return pen;
+}
+
+Pen penForBorder(uint8_t color, ColorMode colors)
+{
+    Pen pen = {-1, -1, 0, 0};
+    if (colors == colorSixteen)
+        pen.bg = (int8_t)ansiColor(color & 0x0F);
+    else if (colors == colorBoldBright)
+        pen.bg = (int8_t)ansiColor(color & 7);
+    return pen;
+}
+
+static bool samePen(Pen a, Pen b)
+{
+    return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.reverse == b.reverse;
+}
+
+// What a blank cell shows: its background, or its foreground under reverse video.
+static int blankColor(Pen pen)
+{
+    if (pen.reverse)
+        return pen.fg < 0 ? 100 : pen.fg;
+    return pen.bg < 0 ? 101 : pen.bg;
+}
+
+static void addParameter(Sequence *s, bool *first, unsigned value)
+{
+    if (!*first)
+        seqText(s, ";");
+    *first = false;
+    seqNumber(s, value);
+}
+
+static void addColor(Sequence *s, bool *first, int color, unsigned base, unsigned brightBase,
+                     unsigned defaultValue)
+{
+    if (color < 0)
+        addParameter(s, first, defaultValue);
+    else if (color < 8)
+        addParameter(s, first, base + (unsigned)color);
+    else
+        addParameter(s, first, brightBase + (unsigned)color - 8);
+}
+
+static void setPen(Renderer *r, Output *out, Pen want)
+{
+    if (r->penKnown && samePen(r->pen, want))
+        return;
+    // From scratch: reset, then whatever differs from the default.
+    Sequence reset = {{0}, 0};
+    seqText(&reset, "\x1b[");
+    bool first = true;
+    bool any = false;
+    if (want.bold) { addParameter(&reset, &first, 1); any = true; }
+    if (want.reverse) { addParameter(&reset, &first, 7); any = true; }
+    if (want.fg >= 0) { addColor(&reset, &first, want.fg, 30, 90, 39); any = true; }
+    if (want.bg >= 0) { addColor(&reset, &first, want.bg, 40, 100, 49); any = true; }
+    if (any) {
+        // "0;" is implied only when the sequence starts with a reset of its own.
+        Sequence full = {{0}, 0};
+        seqText(&full, "\x1b[0;");
+        for (int i = 2; i < reset.length; ++i)
+            full.bytes[full.length++] = reset.bytes[i];
+        reset = full;
+    } else {
+        seqText(&reset, "0");
+    }
+    seqText(&reset, "m");
+
+    Sequence change = {{0}, 0};
+    if (r->penKnown) {
+        seqText(&change, "\x1b[");
+        first = true;
+        Pen have = r->pen;
+        if (have.bold != want.bold)
+            addParameter(&change, &first, want.bold ? 1 : 22);
+        if (have.reverse != want.reverse)
+            addParameter(&change, &first, want.reverse ? 7 : 27);
+        if (have.fg != want.fg)
+            addColor(&change, &first, want.fg, 30, 90, 39);
+        if (have.bg != want.bg)
+            addColor(&change, &first, want.bg, 40, 100, 49);
+        seqText(&change, "m");
+    }
+    const Sequence *chosen = (r->penKnown && change.length <= reset.length) ? &change : &reset;
+    outputBytes(out, chosen->bytes, (size_t)chosen->length);
+    r->pen = want;
+    r->penKnown = true;
+}
+
+// ---------------------------------------------------------------- state
+
+static void initGlyphs(Renderer *r)
+{
+    for (int c = 0; c < 256; ++c)
+        r->glyphLength[c] = (uint8_t)glyphBytes((uint8_t)c, r->utf8, r->glyph[c]);
+}
+
+void rendererInit(Renderer *r, bool utf8, ColorMode colors, int rows, int columns)
+{
+    r->utf8 = utf8;
+    r->colors = colors;
+    initGlyphs(r);
+    r->cursorVisible = -1;
+    rendererResize(r, rows, columns);
+}
+
+void rendererInvalidate(Renderer *r)
+{
+    r->shadowValid = false;
+    r->cursorRow = -1;
+    r->cursorColumn = -1;
+    r->penKnown = false;
+    r->cursorVisible = -1;
+}
+
+void rendererResize(Renderer *r, int rows, int columns)
+{
+    r->rows = rows > 0 ? rows : screenRows;
+    r->columns = columns > 0 ? columns : screenColumns;
+    r->shadowValid = false;
+    r->cursorRow = -1;
+    r->cursorColumn = -1;
+}
+
+static int visibleRows(const Renderer *r)
+{
+    return r->rows < screenRows ? r->rows : screenRows;
+}
+
+static int visibleColumns(const Renderer *r)
+{
+    return r->columns < screenColumns ? r->columns : screenColumns;
+}
+
+// ---------------------------------------------------------------- cursor movement
+
+static void absoluteMove(Sequence *s, int row, int column)
+{
+    seqText(s, "\x1b[");
+    if (row != 0 || column != 0) {
+        if (row != 0 || column != 0)
+            seqNumber(s, (unsigned)row + 1);
+        if (column != 0) {
+            seqText(s, ";");
+            seqNumber(s, (unsigned)column + 1);
+        }
+    }
+    seqText(s, "H");
+}
+
+static void relativeStep(Sequence *s, int count, const char *final)
+{
+    seqText(s, "\x1b[");
+    if (count != 1)
+        seqNumber(s, (unsigned)count);
+    seqText(s, final);
+}
+
+// The cells between the cursor and the target already show what the model holds, in
+// the pen now set: sending them again moves the cursor as well as any sequence would.
+static int rewriteCost(const Renderer *r, const ScreenModel *model, int row, int from, int to)
+{
+    int cost = 0;
+    for (int c = from; c < to; ++c) {
+        uint8_t ch = model->cells[row][c].character;
+        if (r->shownCharacter[row][c] != ch || !samePen(r->shownPen[row][c], r->pen))
+            return -1;
+        cost += r->glyphLength[ch];
+        if (cost > 8)
+            return -1;
+    }
+    return cost;
+}
+
+static void moveTo(Renderer *r, const ScreenModel *model, Output *out, int row, int column)
+{
+    if (r->cursorRow == row && r->cursorColumn == column)
+        return;
+    Sequence best = {{0}, 0};
+    absoluteMove(&best, row, column);
+    if (r->cursorRow >= 0 && r->cursorColumn >= 0) {
+        Sequence rel = {{0}, 0};
+        int dr = row - r->cursorRow;
+        if (dr > 0)
+            relativeStep(&rel, dr, "B");
+        else if (dr < 0)
+            relativeStep(&rel, -dr, "A");
+        int from = r->cursorColumn;
+        if (column == 0 && from != 0) {
+            seqText(&rel, "\r");
+        } else if (column > from) {
+            Sequence forward = rel;
+            relativeStep(&forward, column - from, "C");
+            rel = forward;
+        } else if (column < from) {
+            Sequence back = rel;
+            relativeStep(&back, from - column, "D");
+            Sequence home = rel;
+            seqText(&home, "\r");
+            relativeStep(&home, column, "C");
+            rel = home.length < back.length ? home : back;
+        }
+        if (rel.length < best.length)
+            best = rel;
+        if (dr == 0 && column > from && r->penKnown) {
+            int cost = rewriteCost(r, model, row, from, column);
+            if (cost >= 0 && cost <= best.length) {
+                for (int c = from; c < column; ++c) {
+                    uint8_t ch = model->cells[row][c].character;
+                    outputBytes(out, r->glyph[ch], r->glyphLength[ch]);
+                }
+                r->cursorColumn = column;
+                return;
+            }
+        }
+    }
+    outputBytes(out, best.bytes, (size_t)best.length);
+    r->cursorRow = row;
+    r->cursorColumn = column;
+}
+
+static void cellWritten(Renderer *r, int row, int column)
+{
+    r->cursorRow = row;
+    r->cursorColumn = column + 1;
+    // At the right edge the terminal's cursor stays put (or waits to wrap, where the
+    // wrap setting was not honoured): the next move is made from scratch.
+    if (r->cursorColumn >= r->columns) {
+        r->cursorRow = -1;
+        r->cursorColumn = -1;
+    }
+}
+
+// ---------------------------------------------------------------- drawing
+
+enum { eraseWorthIt = 12 };   // blanks in a row before erasing them beats sending them
+
+static bool cellShown(const Renderer *r, const ScreenCell &cell, int row, int column)
+{
+    Pen want = penForAttribute(cell.attribute, r->colors);
+    uint8_t have = r->shownCharacter[row][column];
+    Pen havePen = r->shownPen[row][column];
+    if (glyphIsBlank(cell.character) && glyphIsBlank(have))
+        return blankColor(want) == blankColor(havePen);
+    uint8_t shown = cell.character == 0 ? (uint8_t)' ' : cell.character;
+    return have == shown && samePen(want, havePen);
+}
+
+static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
+{
+    int width = visibleColumns(r);
+    for (int c = 0; c < width; ++c) {
+        const ScreenCell &cell = model->cells[row][c];
+        if (cellShown(r, cell, row, c))
+            continue;
+        Pen want = penForAttribute(cell.attribute, r->colors);
+        if (glyphIsBlank(cell.character) && !want.reverse) {
+            // A run of blanks of one colour: erased in one sequence when long enough.
+            int end = c + 1;
+            while (end < width && glyphIsBlank(model->cells[row][end].character) &&
+                   blankColor(penForAttribute(model->cells[row][end].attribute, r->colors)) ==
+                       blankColor(want))
+                ++end;
+            if (end - c >= eraseWorthIt) {
+                moveTo(r, model, out, row, c);
+                setPen(r, out, want);
+                Sequence erase = {{0}, 0};
+                relativeStep(&erase, end - c, "X");
+                outputBytes(out, erase.bytes, (size_t)erase.length);
+                for (int i = c; i < end; ++i) {
+                    r->shownCharacter[row][i] = ' ';
+                    r->shownPen[row][i] = want;
+                }
+                c = end - 1;
+                continue;
+            }
+        }
+        moveTo(r, model, out, row, c);
+        setPen(r, out, want);
+        uint8_t shown = cell.character == 0 ? (uint8_t)' ' : cell.character;
+        outputBytes(out, r->glyph[shown], r->glyphLength[shown]);
+        r->shownCharacter[row][c] = shown;
+        r->shownPen[row][c] = want;
+        cellWritten(r, row, c);
+    }
+}
+
+// The whole window in the border colour; the cells of the screen are then sent over it.
+static void blankWindow(Renderer *r, const ScreenModel *model, Output *out)
+{
+    Pen border = penForBorder(model->border, r->colors);
+    setPen(r, out, border);
+    outputText(out, "\x1b[2J");
+    for (int row = 0; row < screenRows; ++row)
+        for (int c = 0; c < screenColumns; ++c) {
+            r->shownCharacter[row][c] = ' ';
+            r->shownPen[row][c] = border;
+        }
+    r->shownBorder = model->border;
+    r->shadowValid = true;
+}
+
+void rendererEnter(Renderer *r, Output *out)
+{
+    (void)r;
+    outputText(out, "\x1b[?7l");
+}
+
+void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
+{
+    uint32_t rows = model->dirtyRows;
+    if (!r->shadowValid || (model->borderDirty && model->border != r->shownBorder)) {
+        blankWindow(r, model, out);
+        rows = 0xFFFFFFFFu;
+    }
+    model->dirtyRows = 0;
+    model->borderDirty = 0;
+    int height = visibleRows(r);
+    for (int row = 0; row < height; ++row)
+        if (rows & ((uint32_t)1 << row))
+            drawRow(r, model, out, row);
+
+    bool onScreen = model->cursorRow < height && model->cursorColumn < visibleColumns(r);
+    if (onScreen) {
+        moveTo(r, model, out, model->cursorRow, model->cursorColumn);
+        if (r->cursorVisible != 1) {
+            outputText(out, "\x1b[?25h");
+            r->cursorVisible = 1;
+        }
+    } else if (r->cursorVisible != 0) {
+        // The PC's cursor below the last row (or off a small terminal) is not seen.
+        outputText(out, "\x1b[?25l");
+        r->cursorVisible = 0;
+    }
+}
+
+void rendererLeave(Renderer *r, Output *out, int row, int column)
+{
+    outputText(out, "\x1b[0m\x1b[?7h\x1b[?25h");
+    int last = r->rows - 1;
+    int below = 0;
+    if (row > last) {
+        below = row - last;
+        row = last;
+    }
+    Sequence move = {{0}, 0};
+    absoluteMove(&move, row, column < r->columns ? column : r->columns - 1);
+    outputBytes(out, move.bytes, (size_t)move.length);
+    for (int i = 0; i < below && i < 4; ++i)
+        outputText(out, "\r\n");
+    rendererInvalidate(r);
+}

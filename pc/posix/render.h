@@ -1,0 +1,87 @@
+// The renderer: brings a terminal up to date with the screen model.
+//
+// It keeps a copy of what the terminal shows (the cells of the emulated screen that fit
+// on it, the terminal's cursor and pen) and sends only what differs: a cursor move only
+// where the next cell to change is not where the cursor already stands (the shortest of
+// the absolute and relative forms), an SGR change only where the pen changes. A repaint
+// (at start, after a resize, after a command or a stop) blanks the whole window in the
+// border colour and then sends each changed cell once, row by row.
+//
+// Pure: the bytes go to an Output, so the tests can look at them without a terminal.
+#ifndef PC_POSIX_RENDER_H
+#define PC_POSIX_RENDER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "../common/screenmodel.h"
+
+enum ColorMode {
+    colorSixteen,      // SGR 30-37, 90-97 and 40-47 (100-107 for a bright border)
+    colorBoldBright,   // SGR 30-37 with bold for the bright foregrounds (the Linux console)
+    colorNone          // NO_COLOR: bold and reverse video only
+};
+
+// A growing run of bytes; when it is full, sink takes what it holds.
+struct Output {
+    uint8_t data[16384];
+    size_t length;
+    void (*sink)(void *context, const uint8_t *bytes, size_t length);
+    void *context;
+};
+
+void outputInit(Output *out, void (*sink)(void *, const uint8_t *, size_t), void *context);
+void outputBytes(Output *out, const void *bytes, size_t length);
+void outputText(Output *out, const char *text);
+void outputNumber(Output *out, unsigned value);
+// Hands everything held to the sink.
+void outputFlush(Output *out);
+
+// The terminal's drawing state: fg and bg are ANSI colour numbers 0-15 (-1: the
+// terminal's default).
+struct Pen {
+    int8_t fg;
+    int8_t bg;
+    uint8_t bold;
+    uint8_t reverse;
+};
+
+struct Renderer {
+    bool utf8;
+    ColorMode colors;
+    int rows, columns;               // of the terminal
+    bool shadowValid;                // false: the terminal's contents are unknown
+    uint8_t shownCharacter[screenRows][screenColumns];
+    Pen shownPen[screenRows][screenColumns];
+    uint8_t shownBorder;
+    int cursorRow, cursorColumn;     // -1: not known
+    bool penKnown;
+    Pen pen;
+    int cursorVisible;               // -1 not known, 0 hidden, 1 shown
+    uint8_t glyph[256][3];
+    uint8_t glyphLength[256];
+};
+
+void rendererInit(Renderer *r, bool utf8, ColorMode colors, int rows, int columns);
+// The terminal changed size: everything is sent again at the next update.
+void rendererResize(Renderer *r, int rows, int columns);
+// Something else used the terminal: its contents, cursor and pen are unknown.
+void rendererInvalidate(Renderer *r);
+
+// The terminal as this layer draws on it: no wrap at the right edge, so that writing
+// the last cell of the last row never scrolls.
+void rendererEnter(Renderer *r, Output *out);
+// Sends what the model's dirty rows (or a pending repaint) need and puts the cursor
+// where the model has it; clears the dirty marks.
+void rendererUpdate(Renderer *r, ScreenModel *model, Output *out);
+// Hands the terminal back in its ordinary state: colours reset, wrap on, cursor shown
+// at (row, column) of the terminal. A row below the terminal's last scrolls it up.
+void rendererLeave(Renderer *r, Output *out, int row, int column);
+
+// The pen that shows a PC attribute, and the one that fills the border.
+Pen penForAttribute(uint8_t attribute, ColorMode colors);
+Pen penForBorder(uint8_t color, ColorMode colors);
+// The ANSI colour number of a PC colour 0-15.
+int ansiColor(uint8_t pcColor);
+
+#endif
