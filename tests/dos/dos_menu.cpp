@@ -3,8 +3,10 @@
 // same menu file and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "dosbox.h"
 #include "pc/common/screenmodel.h"
