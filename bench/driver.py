@@ -291,6 +291,11 @@ class Session:
         self.frames = readEnd
         self.pending = b""
         self.screen = pyte.Screen(COLUMNS, ROWS)
+        # pyte erases only the cells of a row it has stored, so every cell is stored
+        # from the start: an erase then takes the current background everywhere.
+        for y in range(ROWS):
+            for x in range(COLUMNS):
+                self.screen.buffer[y][x] = self.screen.default_char
         self.stream = pyte.ByteStream(self.screen)
         self.bytes = 0
         self.applicationCursor = False
@@ -529,9 +534,13 @@ def measure(program, cwd):
     return figures
 
 
+PC_COLOR_NAMES = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
+
+
 def modelCheck(program):
     """Whether the terminal shows what the screen model holds: the same glyph in every
-    cell, and one terminal colour pair for each of the model's attributes."""
+    cell, the PC's colours (the emulator keeps no separate bright colours, so brightness
+    is only held to be shown one way for each attribute) and the cursor."""
     rows, cursor = program.ready
     cells = program.model["cells"]
     styleOf = {}
@@ -542,6 +551,11 @@ def modelCheck(program):
             want = " " if code in BLANK_CODES else GLYPH[code]
             if data != want:
                 return f"cell {r},{c} shows {data!r}, the model holds {want!r}"
+            wantBg = PC_COLOR_NAMES[(attribute >> 4) & 7]
+            wantFg = None if code in BLANK_CODES else PC_COLOR_NAMES[attribute & 7]
+            if reverse or bg != wantBg or fg != wantFg:
+                return (f"cell {r},{c} in colours {fg}/{bg}{' reversed' if reverse else ''}, "
+                        f"the model has attribute {attribute:02x}")
             key = ("blank", (attribute >> 4) & 7) if code in BLANK_CODES else attribute
             style = (bg, reverse) if code in BLANK_CODES else (fg, bg, bold, reverse)
             if styleOf.setdefault(key, style) != style:
