@@ -237,6 +237,32 @@ def memoryOf(pid):
     return rss, dirty
 
 
+def mappingBreakdown(pid):
+    """VmRSS of a process by kind of mapping, in kB: the program's file, its anonymous
+    data (bss and heap), the stack, and the rest."""
+    parts = {}
+    kind = None
+    exe = os.readlink(f"/proc/{pid}/exe")
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            fields = line.split()
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                name = fields[5] if len(fields) > 5 else ""
+                if name == exe:
+                    kind = "file " + ("text" if "x" in fields[1] else "data")
+                elif name == "":
+                    kind = "bss/heap"
+                elif name == "[heap]":
+                    kind = "bss/heap"
+                elif name == "[stack]":
+                    kind = "stack"
+                else:
+                    kind = name.split("/")[-1]
+            elif fields[0] == "Rss:" and kind is not None:
+                parts[kind] = parts.get(kind, 0) + int(fields[1])
+    return parts
+
+
 def commOf(pid):
     with open(f"/proc/{pid}/comm") as f:
         return f.read().strip()
@@ -522,6 +548,8 @@ def measure(program, cwd):
         others = [(p, c) for p, c in descendants(s.pid) if p != sleeper]
         figures["others"] = sum(memoryOf(p)[0] for p, _ in others)
         figures["otherNames"] = sorted({c for _, c in others})
+        figures["tree"] = figures["rss"] + figures["others"]
+        figures["parts"] = mappingBreakdown(s.pid)
         figures["resident"] = commOf(s.pid)
         before = s.bytes
         os.kill(sleeper, signal.SIGTERM)
@@ -615,8 +643,8 @@ def main():
         print(f"measured {program.name}", file=sys.stderr, flush=True)
 
     header = ["program", "bytes", "ready ms", "key ms", "Esc ms", "RSS key kB",
-              "resident", "RSS kB", "dirty kB", "redraw B"]
-    widths = [22, 7, 10, 8, 9, 12, 10, 8, 10, 10]
+              "resident", "RSS kB", "dirty kB", "tree kB", "redraw B"]
+    widths = [24, 7, 10, 8, 9, 12, 10, 8, 10, 9, 10]
     print(f"Medians of {args.runs} runs, each program in an {COLUMNS} x {ROWS} pty "
           f"(TERM={baseEnv['TERM']}, LANG={baseEnv['LANG']}).")
     print("".join(h.ljust(w) if i == 0 else h.rjust(w) for i, (h, w) in
@@ -630,9 +658,15 @@ def main():
             return median([r[key] for r in runs])
         cells = [program.name, f"{m('bytes'):.0f}", f"{m('ready'):.2f}", f"{m('move'):.3f}",
                  f"{m('esc'):.1f}", f"{m('keyRss'):.0f}", runs[0]["resident"],
-                 f"{m('rss'):.0f}", f"{m('dirty'):.0f}", f"{m('redraw'):.0f}"]
+                 f"{m('rss'):.0f}", f"{m('dirty'):.0f}", f"{m('tree'):.0f}",
+                 f"{m('redraw'):.0f}"]
         print("".join(c.ljust(w) if i == 0 else c.rjust(w) for i, (c, w) in
                       enumerate(zip(cells, widths))))
+        if program.model is not None:
+            parts = runs[-1]["parts"]
+            footnotes.append(f"{program.name}: its VmRSS while the command runs, by mapping: " +
+                             ", ".join(f"{k} {v} kB" for k, v in
+                                       sorted(parts.items(), key=lambda kv: -kv[1]) if v))
         if runs[0]["otherNames"]:
             footnotes.append(f"{program.name}: also resident while the command runs: "
                              f"{', '.join(runs[0]['otherNames'])} ({m('others'):.0f} kB RSS)")
@@ -661,7 +695,8 @@ def main():
           "highlight moved. Esc: Esc to the end of the launcher (the loop's shell for the "
           "peers). RSS key: the process that reads the keys, waiting. resident, RSS, dirty: "
           "the process that stays while the chosen command (sleep) runs, VmRSS and "
-          "Private_Dirty after a sync. redraw: bytes from the command's end to the menu "
+          "Private_Dirty after a sync; tree: VmRSS of every process of the launcher that "
+          "stays, the command's own process left out. redraw: bytes from the command's end to the menu "
           "screen again.")
 
 
