@@ -518,8 +518,12 @@ def calibrate(program, cwd):
         os.kill(sleeper, signal.SIGTERM)
         program.again = s.waitQuiet("the menu after the command")
         if program.again != program.ready:
-            program.notes.append("the menu screen after a command differs from the first "
-                                 "one (cells outside the menu)")
+            cells = sum(a != b for ra, rb in zip(program.again[0], program.ready[0])
+                        for a, b in zip(ra, rb))
+            program.notes.append(f"the menu screen after a command differs from the first "
+                                 f"one in {cells} cells" +
+                                 ("" if program.again[1] == program.ready[1] else
+                                  " and the cursor"))
         s.send(b"\x1b")
         s.waitExit()
     finally:
