@@ -689,6 +689,33 @@ def main():
             print(f"  {program.name}: {b:.0f} bytes = {b / bound:.2f} x the bound; "
                   f"the terminal shows the model: "
                   f"{'yes' if problem is None else 'NO, ' + problem}")
+    peers = [runs for program, runs in results if runs is not None and program.model is None]
+    menus = [(program, runs) for program, runs in results
+             if runs is not None and program.model is not None]
+    if peers and menus and model is not None:
+        def best(key):
+            return min(median([r[key] for r in runs]) for runs in peers)
+        fastestReady, fastestEsc, smallestShell = best("ready"), best("esc"), best("rss")
+        print()
+        print(f"Goals (fastest peer ready {fastestReady:.2f} ms, Esc {fastestEsc:.1f} ms; "
+              f"smallest resident peer shell {smallestShell:.0f} kB):")
+        for program, runs in menus:
+            def m(key):
+                return median([r[key] for r in runs])
+            checks = [
+                ("bytes <= 1.25 x bound", m("bytes") <= 1.25 * bound,
+                 f"{m('bytes') / bound:.2f} x"),
+                ("ready <= half the fastest peer", m("ready") <= fastestReady / 2,
+                 f"{m('ready'):.2f} ms"),
+                ("Esc <= a tenth of the fastest peer", m("esc") <= fastestEsc / 10,
+                 f"{m('esc'):.1f} ms"),
+                ("key to highlight <= 1 ms", m("move") <= 1.0, f"{m('move'):.3f} ms"),
+                ("RSS while a command runs <= 64 kB and <= 1/20 of the smallest peer shell",
+                 m("rss") <= 64 and m("rss") <= smallestShell / 20, f"{m('rss'):.0f} kB"),
+            ]
+            print(f"  {program.name}:")
+            for name, ok, value in checks:
+                print(f"    {name}: {value}, {'met' if ok else 'NOT met'}")
     if footnotes:
         print()
         for note in footnotes:
