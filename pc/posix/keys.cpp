@@ -176,6 +176,7 @@ static KeyResult result(KeyStatus status, uint16_t key, size_t consumed,
     r.key = key;
     r.consumed = (uint8_t)consumed;
     r.patience = patience;
+    r.runsOn = false;
     return r;
 }
 
@@ -226,8 +227,11 @@ static KeyResult decodeCsi(const uint8_t *bytes, size_t length, size_t start, bo
         } else {
             break;
         }
-        if (i - start > keyLongestSequence)
-            return result(keyDiscarded, 0, i + 1);
+        if (i - start > keyLongestSequence) {
+            KeyResult r = result(keyDiscarded, 0, i + 1);
+            r.runsOn = true;
+            return r;
+        }
     }
     // Intermediate bytes; rxvt's "$" (Shift) ends a sequence of its own.
     while (i < length && bytes[i] >= 0x20 && bytes[i] <= 0x2F && bytes[i] != '$')
@@ -267,8 +271,10 @@ static KeyResult decodeCsi(const uint8_t *bytes, size_t length, size_t start, bo
     case 'u':
         return keyOrDiscard(characterKey(parameters[0], mods), consumed);
     default:
-        // CSI 1;5A and the like; a bare number before a letter is not a key form we know.
-        if (hasDigits && count == 0 && parameters[0] != 1)
+        // CSI 1;5A and the like. Other numbers before a letter are no key form (a cursor
+        // position report, CSI 12;40R, looks like a modified F3 otherwise).
+        if (hasDigits && (parameters[0] != 1 || count > 1 ||
+                          (count == 1 && modifiersOf(parameters[1]) == 0)))
             return result(keyDiscarded, 0, consumed);
         key = finalKey(final, &mods);
         break;
@@ -366,6 +372,11 @@ static KeyResult decodeCharacter(const uint8_t *bytes, size_t length, bool timed
     // Typed with Alt and the keypad on the PC: the character, no scan code.
     int c = cp437FromCodePoint(point);
     return c > 0 ? result(keyComplete, (uint16_t)c, need) : result(keyDiscarded, 0, need);
+}
+
+bool keyEndsSequence(uint8_t byte)
+{
+    return byte >= 0x40 && byte <= 0x7E;
 }
 
 KeyResult decodeKey(const uint8_t *bytes, size_t length, bool timedOut, bool utf8)

@@ -30,7 +30,14 @@ struct KeyResult {
     uint16_t key;
     uint8_t consumed;
     KeyPatience patience;
+    // keyDiscarded of a sequence longer than any key: it goes on past what was taken,
+    // and the bytes that follow up to and including its final byte (0x40-0x7E) are to
+    // be dropped too (see keyEndsSequence).
+    bool runsOn;
 };
+
+// True for a byte that ends a control sequence.
+bool keyEndsSequence(uint8_t byte);
 
 enum { keyLongestSequence = 32 };
 

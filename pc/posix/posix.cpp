@@ -101,7 +101,6 @@ uintptr_t stackBase;
 
 int ttyFd = -1;
 int ttyOpenError = 0;
-dev_t ttyDevice;
 bool streamIsScreen[3];       // standard input, output, error are this terminal
 bool streamWasOpen[3];
 int streamError[3];           // the first error of a write to standard output / error
@@ -323,21 +322,26 @@ void takeTerminal()
     applyOurModes();
 }
 
-// Where the shell's prompt should come when the screen is left as it is.
+// Where the shell's prompt should come when the screen is left as it is: below every
+// row that holds a character, and below the cursor unless it stands at the start of
+// an empty row.
 void endPosition(int *row, int *column)
 {
-    int r = screenModel.cursorRow < screenRows ? screenModel.cursorRow : screenRows - 1;
-    bool emptyFromStart = screenModel.cursorColumn == 0;
-    for (int c = 0; emptyFromStart && c < screenColumns; ++c) {
-        uint8_t ch = screenModel.cells[r][c].character;
-        if (ch != ' ' && ch != 0)
-            emptyFromStart = false;
-    }
-    if (screenModel.cursorRow >= screenRows)
+    int lastUsed = -1;
+    for (int r = 0; r < screenRows; ++r)
+        for (int c = 0; c < screenColumns; ++c) {
+            uint8_t ch = screenModel.cells[r][c].character;
+            if (ch != ' ' && ch != 0) {
+                lastUsed = r;
+                break;
+            }
+        }
+    int r = screenModel.cursorRow;
+    if (r >= screenRows)
         r = screenRows;
-    else if (!emptyFromStart)
+    else if (screenModel.cursorColumn != 0 || lastUsed >= r)
         r = r + 1;
-    *row = r;
+    *row = r > lastUsed + 1 ? r : lastUsed + 1;
     *column = 0;
 }
 
@@ -545,6 +549,19 @@ bool readTerminalByte(int timeoutMs)
     }
 }
 
+// Drops the rest of an overlong sequence, up to its final byte (or a pause in it).
+void skipRestOfSequence()
+{
+    for (;;) {
+        if (inputLength == 0 && !readTerminalByte(sequenceWaitMs))
+            return;
+        bool last = keyEndsSequence(inputBytes[0]);
+        consumeInput(1);
+        if (last)
+            return;
+    }
+}
+
 uint16_t readTerminalKey()
 {
     takeTerminal();
@@ -566,6 +583,8 @@ uint16_t readTerminalKey()
         consumeInput(r.consumed > 0 ? r.consumed : 1);
         if (r.status == keyComplete)
             return r.key;
+        if (r.runsOn)
+            skipRestOfSequence();
     }
 }
 
@@ -1044,23 +1063,22 @@ void openTerminal()
             return;
         }
     }
-    struct stat info;
-    if (!isatty(fd) || fstat(fd, &info) < 0) {
+    if (!isatty(fd)) {
         ttyOpenError = ENOTTY;
         close(fd);
         return;
     }
     ttyFd = fd;
-    ttyDevice = info.st_rdev;
 }
 
 void lookAtStreams()
 {
     for (int fd = 0; fd < 3; ++fd) {
         streamWasOpen[fd] = fcntl(fd, F_GETFD) >= 0;
-        struct stat info;
-        streamIsScreen[fd] = ttyFd >= 0 && streamWasOpen[fd] && fstat(fd, &info) == 0 &&
-                             S_ISCHR(info.st_mode) && info.st_rdev == ttyDevice && isatty(fd);
+        // The controlling terminal answers with this session's id; any other terminal
+        // (or a file, a pipe) does not.
+        streamIsScreen[fd] = ttyFd >= 0 && streamWasOpen[fd] && isatty(fd) &&
+                             tcgetsid(fd) == getsid(0);
     }
 }
 

@@ -221,8 +221,9 @@ void rendererInit(Renderer *r, bool utf8, ColorMode colors, int rows, int column
     r->utf8 = utf8;
     r->colors = colors;
     initGlyphs(r);
-    r->cursorVisible = -1;
+    r->shownBorder = 0;
     rendererResize(r, rows, columns);
+    rendererInvalidate(r);
 }
 
 void rendererInvalidate(Renderer *r)
@@ -284,9 +285,15 @@ static int rewriteCost(const Renderer *r, const ScreenModel *model, int row, int
     int cost = 0;
     for (int c = from; c < to; ++c) {
         uint8_t ch = model->cells[row][c].character;
-        if (r->shownCharacter[row][c] != ch || !samePen(r->shownPen[row][c], r->pen))
+        uint8_t shown = r->shownCharacter[row][c];
+        if (glyphIsBlank(ch) && glyphIsBlank(shown)) {
+            // A blank looks the same in any pen of its background colour.
+            if (blankColor(r->shownPen[row][c]) != blankColor(r->pen))
+                return -1;
+        } else if (shown != ch || !samePen(r->shownPen[row][c], r->pen)) {
             return -1;
-        cost += r->glyphLength[ch];
+        }
+        cost += r->glyphLength[ch == 0 ? ' ' : ch];
         if (cost > 8)
             return -1;
     }
@@ -328,7 +335,11 @@ static void moveTo(Renderer *r, const ScreenModel *model, Output *out, int row, 
             if (cost >= 0 && cost <= best.length) {
                 for (int c = from; c < column; ++c) {
                     uint8_t ch = model->cells[row][c].character;
+                    if (ch == 0)
+                        ch = ' ';
                     outputBytes(out, r->glyph[ch], r->glyphLength[ch]);
+                    r->shownCharacter[row][c] = ch;
+                    r->shownPen[row][c] = r->pen;
                 }
                 r->cursorColumn = column;
                 return;
@@ -421,6 +432,32 @@ static void blankWindow(Renderer *r, const ScreenModel *model, Output *out)
     r->shadowValid = true;
 }
 
+// The screen is one colour, that of the border, with nothing on it (a cleared screen):
+// blanking the whole window says it in a few bytes.
+static bool blankInBorderColor(const Renderer *r, const ScreenModel *model)
+{
+    int color = blankColor(penForBorder(model->border, r->colors));
+    for (int row = 0; row < visibleRows(r); ++row)
+        for (int c = 0; c < visibleColumns(r); ++c) {
+            const ScreenCell &cell = model->cells[row][c];
+            if (!glyphIsBlank(cell.character) ||
+                blankColor(penForAttribute(cell.attribute, r->colors)) != color)
+                return false;
+        }
+    return true;
+}
+
+static bool shownBlankInBorderColor(const Renderer *r, const ScreenModel *model)
+{
+    int color = blankColor(penForBorder(model->border, r->colors));
+    for (int row = 0; row < visibleRows(r); ++row)
+        for (int c = 0; c < visibleColumns(r); ++c)
+            if (!glyphIsBlank(r->shownCharacter[row][c]) ||
+                blankColor(r->shownPen[row][c]) != color)
+                return false;
+    return true;
+}
+
 void rendererEnter(Renderer *r, Output *out)
 {
     (void)r;
@@ -430,7 +467,8 @@ void rendererEnter(Renderer *r, Output *out)
 void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
 {
     uint32_t rows = model->dirtyRows;
-    if (!r->shadowValid || (model->borderDirty && model->border != r->shownBorder)) {
+    if (!r->shadowValid || (model->borderDirty && model->border != r->shownBorder) ||
+        (rows != 0 && blankInBorderColor(r, model) && !shownBlankInBorderColor(r, model))) {
         blankWindow(r, model, out);
         rows = 0xFFFFFFFFu;
     }
