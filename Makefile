@@ -6,6 +6,7 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_TYPE ?= RelWithDebInfo
 
@@ -13,7 +14,7 @@ packages = $(shell sed -e 's/\#.*//' $(1))
 BUILD_PACKAGES = $(call packages,tools/packages-build.txt)
 TEST_PACKAGES  = $(BUILD_PACKAGES) $(call packages,tools/packages-test.txt)
 
-.PHONY: all build run test test-unit test-asan test-dos deps deps-build install bench fuzz clean
+.PHONY: all build run test release test-unit test-asan test-dos deps deps-build install bench fuzz clean
 
 all: build
 
@@ -35,6 +36,7 @@ run: deps-build build
 
 test: deps
 	$(MAKE) build
+	$(MAKE) release
 	@if [ -f CMakePresets.json ]; then $(MAKE) test-dos; fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) test-asan
@@ -52,6 +54,10 @@ test-dos:
 	cmake --preset dos
 	cmake --build --preset dos
 
+# The release programs: static, against musl where installed (cmake/musl.cmake).
+release: deps
+	RELEASE_BUILD=$(RELEASE_BUILD) bench/release.sh
+
 # Figures of menu against the launchers a user would pick instead (installs them).
 bench: deps
 	bench/run.sh
@@ -64,4 +70,4 @@ install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-dos
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) build-dos build-bench build-fuzz
