@@ -496,7 +496,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
           quoted(sim.standardError) + " " + quoted(sim.standardOutput));
     check(sim.standardError.empty() && sim.standardOutput.empty(), "load wrote something");
 
+    for (SimCall call : {SimCall::setCursor, SimCall::scrollUp, SimCall::writeCharAttr,
+                         SimCall::setBorder})
+        check(simEventsOf(call).empty(), "the load touched the screen");
+
     std::vector<MenuItem *> ring = checkWellFormed(first);
+
+    // The heap must still serve the cycle's work buffer after the load, and leave the
+    // loaded texts alone: a stray write past a block shows here if nowhere else.
+    std::vector<std::string> texts;
+    for (MenuItem *m : ring)
+        texts.push_back(m->text);
+    status = simRunTrapped([]() {
+        void *buffer = allocateZeroed(2000);
+        std::memset(buffer, 0xAA, 2000);
+        releaseBlock(buffer);
+        return -1;
+    });
+    check(status == -1 || (heapIsTight && status == 7), "the heap after the load",
+          std::to_string(status));
+    for (size_t i = 0; i < ring.size(); ++i)
+        check(texts[i] == ring[i]->text, "a text changed after the load", quoted(texts[i]));
     std::string expected, actual;
     for (auto &t : e.entries)
         expected += quoted(t) + " ";
