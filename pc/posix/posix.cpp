@@ -771,14 +771,24 @@ uint8_t dosReadCharNoEcho(void)
         return ascii;
     }
     // Standard input from a file or a pipe: its bytes as they come, one at a time so
-    // that the rest stays for the next reader. At its end DOS gives Ctrl-Z.
+    // that the rest stays for the next reader. At its end DOS gives Ctrl-Z. Ctrl-C on
+    // the terminal still breaks: the terminal's interrupt character is on meanwhile.
     flushScreen();
     pacer.armed = false;
+    bool interruptOn = taken && savedModes.c_cc[VINTR] != _POSIX_VDISABLE;
+    if (interruptOn) {
+        struct termios modes = ourModes;
+        modes.c_cc[VINTR] = savedModes.c_cc[VINTR];
+        tcsetattr(ttyFd, TCSANOW, &modes);
+    }
+    uint8_t result = 0x1A;
     for (;;) {
         uint8_t byte;
         ssize_t n = read(0, &byte, 1);
-        if (n == 1)
-            return byte;
+        if (n == 1) {
+            result = byte;
+            break;
+        }
         if (n < 0 && errno == EINTR) {
             handleSignals();
             continue;
@@ -788,8 +798,11 @@ uint8_t dosReadCharNoEcho(void)
             handleSignals();
             continue;
         }
-        return 0x1A;
+        break;
     }
+    if (interruptOn && taken)
+        tcsetattr(ttyFd, TCSANOW, &ourModes);
+    return result;
 }
 
 // ---------------------------------------------------------------- DOS
@@ -853,7 +866,7 @@ int16_t dosExec(const char *path, const uint8_t *commandTail)
     sigaction(SIGQUIT, &ignore, &oldQuit);
     struct sigaction stop;
     memset(&stop, 0, sizeof stop);
-    stop.sa_handler = SIG_DFL;   // Ctrl-Z stops the command and menu together
+    stop.sa_handler = caught[SIGTSTP] ? SIG_DFL : SIG_IGN;   // Ctrl-Z stops both together
     sigaction(SIGTSTP, &stop, &oldTstp);
 
     posix_spawnattr_t attributes;
@@ -882,6 +895,7 @@ int16_t dosExec(const char *path, const uint8_t *commandTail)
     sigaction(SIGQUIT, &oldQuit, 0);
     sigaction(SIGTSTP, &oldTstp, 0);
     suspendPending = 0;
+    continuePending = 0;
     if (terminateSignal != 0)
         dieBy(terminateSignal);
     // The command used the terminal: the next draw takes it back and repaints it all.
