@@ -417,7 +417,11 @@ void Terminal::resize(int rows, int columns)
     pump();
     rows_ = rows;
     columns_ = columns;
+    // Shrinking, libvterm moves rows off the top as a terminal does; that is the
+    // emulator's doing, not a scroll by the program, so it is not counted.
+    int saved = scrolledLines_;
     vterm_set_size(vt_, rows, columns);
+    scrolledLines_ = saved;
     struct winsize size {};
     size.ws_row = (unsigned short)rows;
     size.ws_col = (unsigned short)columns;

@@ -170,7 +170,8 @@ public:
     // tell a full repaint from cells merely left over. Call only while the program is
     // idle (waiting for a key), so that no escape sequence is cut in two.
     void scribble(char marker = '#');
-    // Lines scrolled off the top of the screen so far (0 when nothing ever scrolled).
+    // Lines the program's output scrolled off the top of the screen so far (0 when
+    // nothing ever scrolled); rows that a resize pushes out do not count.
     int scrolledLines() const { return scrolledLines_; }
     // A picture of the screen and the cursor for failure messages.
     std::string dump() const;

@@ -26,22 +26,28 @@ const std::string prompt = " Arrows move, Enter runs, Esc leaves ";
 const std::string colourDirectives = "SET COLOR FOREGRND LIGHT CYAN\n"
                                      "SET COLOR BACKGRND BLUE\n";
 
+struct MenuFile {
+    std::string text;
+    std::vector<std::string> labels;
+    std::string prompt;
+};
+
 // A fixture like the sample menu file; its commands are never run.
-const std::string sampleMenu = colourDirectives + "SET TEXT \"" + prompt + "\"\n"
-                               "bash -i\n"
-                               "ls -la | more\n"
-                               "df -h\n"
-                               "date\n"
-                               "notice\n"
-                               "top\n";
-const std::vector<std::string> sampleLabels = {"bash", "ls", "df", "date", "notice", "top"};
+const MenuFile sample = {colourDirectives + "SET TEXT \"" + prompt + "\"\n"
+                         "bash -i\n"
+                         "ls -la | more\n"
+                         "df -h\n"
+                         "date\n"
+                         "notice\n"
+                         "top\n",
+                         {"bash", "ls", "df", "date", "notice", "top"}, prompt};
 
 // Commands that show what they did: output, a file, the interpreter's own view.
-const std::string commandMenu = colourDirectives +
-                                "touch first.marker\n"
-                                "printf OUTPUT-MARK; pwd > ran.txt; read reply\n"
-                                "notice\n";
-const std::vector<std::string> commandLabels = {"touch", "printf", "notice"};
+const MenuFile commands = {colourDirectives +
+                           "touch first.marker\n"
+                           "printf OUTPUT-MARK; pwd > ran.txt; read reply\n"
+                           "notice\n",
+                           {"touch", "printf", "notice"}, ""};
 
 struct Look {
     int normalFg = e2e::pcLightCyan, normalBg = e2e::pcBlue;
@@ -68,9 +74,10 @@ std::vector<int> labelColumns(const std::vector<std::string> &labels)
 
 // "" when the bar shows the labels with `highlighted` (and it alone) in the highlight and
 // the cursor on its first character.
-std::string barProblem(const Terminal &t, const std::vector<std::string> &labels, int highlighted,
+std::string barProblem(const Terminal &t, const MenuFile &file, int highlighted,
                        const Look &look = {})
 {
+    const std::vector<std::string> &labels = file.labels;
     std::vector<int> columns = labelColumns(labels);
     for (size_t i = 0; i < labels.size(); ++i) {
         std::string shown = t.text(22, columns[i], (int)labels[i].size());
@@ -98,17 +105,24 @@ std::string barProblem(const Terminal &t, const std::vector<std::string> &labels
 
 // "" when the whole menu screen stands: the title's frame and the product title, the
 // menu box and the bar.
-std::string menuProblem(const Terminal &t, const std::vector<std::string> &labels, int highlighted,
+std::string menuProblem(const Terminal &t, const MenuFile &file, int highlighted,
                         const Look &look = {})
 {
     std::string shown = t.text(12, 54, 18);
     if (shown != productTitle)
         return "row 12, columns 54-71 show \"" + shown + "\"";
     std::string problem = e2e::frameProblem(t, 0, 0, 19, 79, e2e::doubleLine);
+    if (!problem.empty())
+        return problem;
+    // The prompt stands in the middle of the box's top edge.
+    int promptLength = (int)file.prompt.size();
+    int promptColumn = 39 - promptLength / 2;
+    if (t.text(21, promptColumn, promptLength) != file.prompt)
+        return "no prompt \"" + file.prompt + "\" from " + cellAt(21, promptColumn);
+    problem = e2e::frameProblem(t, 21, 0, 23, 79, e2e::doubleLine, promptColumn,
+                                promptColumn + promptLength);
     if (problem.empty())
-        problem = e2e::frameProblem(t, 21, 0, 23, 79, e2e::doubleLine);
-    if (problem.empty())
-        problem = barProblem(t, labels, highlighted, look);
+        problem = barProblem(t, file, highlighted, look);
     return problem;
 }
 
@@ -158,9 +172,9 @@ void expectCleanEnd(Terminal &term)
 TEST(MenuScreen, ShowsTitleBoxBarAndPromptInTheFilesColours)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Terminal term(menuOptions(dir));
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 0); }));
 
     int promptColumn = 39 - (int)prompt.size() / 2;
     EXPECT_EQ(term.text(21, promptColumn, (int)prompt.size()), prompt) << term.dump();
@@ -195,6 +209,8 @@ struct KeyCase {
     std::vector<KeyStep> steps;
 };
 
+void PrintTo(const KeyCase &c, std::ostream *out) { *out << c.name; }
+
 class MenuKeys : public ::testing::TestWithParam<KeyCase> {};
 
 // Labels: 0 bash, 1 ls, 2 df, 3 date, 4 notice, 5 top. A key that must do nothing is
@@ -226,15 +242,15 @@ const KeyCase keyCases[] = {
 TEST_P(MenuKeys, MoveTheHighlight)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Terminal term(menuOptions(dir));
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 0); }));
     for (const KeyStep &step : GetParam().steps) {
         term.sendKeys(step.keys);
         ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
             if (!term.running())
                 return std::string("menu ended");
-            return barProblem(t, sampleLabels, step.highlighted);
+            return barProblem(t, sample, step.highlighted);
         })) << "after the keys " << ::testing::PrintToString(step.keys);
     }
     expectCleanEnd(term);
@@ -247,30 +263,30 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuKeys, ::testing::ValuesIn(keyCases),
 TEST(MenuScreen, KeysAsTheTerminalSendsThem)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Terminal term(menuOptions(dir));
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 0); }));
     const std::pair<int, int> presses[] = {{VTERM_KEY_RIGHT, 1}, {VTERM_KEY_END, 5},
                                            {VTERM_KEY_LEFT, 4},  {VTERM_KEY_HOME, 0},
                                            {VTERM_KEY_TAB, 1}};
     for (auto [key, highlighted] : presses) {
         term.pressKey(key);
         ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
-            return barProblem(t, sampleLabels, highlighted); })) << "key " << key;
+            return barProblem(t, sample, highlighted); })) << "key " << key;
     }
     term.pressKey(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, sampleLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, sample, 0); }));
     expectCleanEnd(term);
 }
 
 TEST(MenuCommands, EnterRunsTheLineAndTheMenuComesBackOnTheFirstEntry)
 {
     TempDir dir;
-    dir.write("menu.dat", commandMenu);
+    dir.write("menu.dat", commands.text);
     Terminal term(menuOptions(dir));
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
     term.sendKeys(keys::right);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commandLabels, 1); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commands, 1); }));
     term.sendKeys(keys::enter);
 
     // The screen is cleared in the file's colours and the command's first output shows
@@ -292,7 +308,7 @@ TEST(MenuCommands, EnterRunsTheLineAndTheMenuComesBackOnTheFirstEntry)
     EXPECT_TRUE(term.cursorVisible());
 
     term.sendKeys("fine\r");
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
     EXPECT_EQ(term.text(22, 16, 11).find("OUTPUT"), std::string::npos);
     char *real = realpath(dir.path().c_str(), nullptr);
     EXPECT_EQ(dir.read("ran.txt"), std::string(real) + "\n");
@@ -303,15 +319,15 @@ TEST(MenuCommands, EnterRunsTheLineAndTheMenuComesBackOnTheFirstEntry)
 TEST(MenuCommands, CtrlCDuringACommandEndsTheCommandNotTheMenu)
 {
     TempDir dir;
-    dir.write("menu.dat", commandMenu);
+    dir.write("menu.dat", commands.text);
     Terminal term(menuOptions(dir));
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
     term.sendKeys(keys::right + keys::enter);
     ASSERT_TRUE(term.waitFor([](const Terminal &t) { return t.text(22, 16, 11) == "OUTPUT-MARK"; }))
         << term.dump();
     term.sendKeys(keys::ctrlC);
     ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
-        return term.running() ? menuProblem(t, commandLabels, 0) : "menu ended";
+        return term.running() ? menuProblem(t, commands, 0) : "menu ended";
     }));
     expectCleanEnd(term);
 }
@@ -319,20 +335,20 @@ TEST(MenuCommands, CtrlCDuringACommandEndsTheCommandNotTheMenu)
 TEST(MenuCommands, NoticeRunFromTheMenuTakesAKeyAndTheMenuComesBack)
 {
     TempDir dir;
-    dir.write("menu.dat", commandMenu);
+    dir.write("menu.dat", commands.text);
     Options options = menuOptions(dir);
     options.env["PATH"] = noticeDirectory() + ":/usr/bin:/bin";
     Terminal term(options);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
     term.sendKeys(keys::end);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commandLabels, 2); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commands, 2); }));
     term.sendKeys(keys::enter);
     ASSERT_TRUE(term.waitFor([](const Terminal &t) {
         return t.text(23, 0, 29) == "Strike a key when ready . . ." &&
                t.cursor() == e2e::Position{23, 29};
     })) << term.dump();
     term.sendKeys("q");
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
     expectCleanEnd(term);
 }
 
@@ -342,6 +358,8 @@ struct InterpreterCase {
     std::optional<std::string> comspec;
     bool runs;
 };
+
+void PrintTo(const InterpreterCase &c, std::ostream *out) { *out << c.name; }
 
 class MenuInterpreter : public ::testing::TestWithParam<InterpreterCase> {};
 
@@ -355,19 +373,19 @@ const InterpreterCase interpreterCases[] = {
 TEST_P(MenuInterpreter, RunsTheChosenLine)
 {
     TempDir dir;
-    dir.write("menu.dat", commandMenu);
+    dir.write("menu.dat", commands.text);
     Options options = menuOptions(dir);
     options.env["COMSPEC"] = GetParam().comspec;
     Terminal term(options);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
     term.sendKeys(keys::right);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commandLabels, 1); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commands, 1); }));
     term.sendKeys(keys::enter);
     if (GetParam().runs) {
         ASSERT_TRUE(term.waitFor([](const Terminal &t) { return t.text(22, 16, 11) == "OUTPUT-MARK"; }))
             << term.dump();
         term.sendKeys(keys::enter);
-        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commandLabels, 0); }));
+        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
         EXPECT_TRUE(dir.exists("ran.txt"));
         expectCleanEnd(term);
         return;
@@ -388,12 +406,12 @@ INSTANTIATE_TEST_SUITE_P(Interpreter, MenuInterpreter, ::testing::ValuesIn(inter
 TEST(MenuSwitch, FigureShowsAtRow24Column70)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Terminal term(menuOptions(dir, {"-", "menu.dat"}));
     ASSERT_TRUE(waitUntil(term, [](const Terminal &t) -> std::string {
         if (!std::isdigit((unsigned char)t.text(24, 70, 1)[0]))
             return "no figure at (24, 70)";
-        return menuProblem(t, sampleLabels, 0);
+        return menuProblem(t, sample, 0);
     }));
     std::string row = term.text(24, 70, 10);
     EXPECT_TRUE(std::regex_match(row, std::regex("[0-9]{3,5} *"))) << row;
@@ -408,11 +426,11 @@ TEST(MenuSwitch, FigureShowsAtRow24Column70)
 TEST(MenuSwitch, FigureGoesToRedirectedOutput)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Options options = menuOptions(dir, {"-free", "menu.dat"});
     options.stdoutPath = dir.file("out.txt");
     Terminal term(options);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 0); }));
     EXPECT_EQ(term.rowText(24), std::string(80, ' '));
     expectCleanEnd(term);
     std::string out = dir.read("out.txt");
@@ -422,13 +440,13 @@ TEST(MenuSwitch, FigureGoesToRedirectedOutput)
 TEST(MenuFile, FoundAlongPath)
 {
     TempDir dir;
-    dir.write("lib/vt7100.dat", sampleMenu);
+    dir.write("lib/vt7100.dat", sample.text);
     dir.write("cwd/.keep", "");
     Options options = menuOptions(dir, {});
     options.cwd = dir.file("cwd");
     options.env["PATH"] = "/nonexistent::" + dir.file("lib") + ":/usr/bin:/bin";
     Terminal term(options);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 0); }));
     expectCleanEnd(term);
 }
 
@@ -438,14 +456,16 @@ struct FatalCase {
     const char *message;
 };
 
+void PrintTo(const FatalCase &c, std::ostream *out) { *out << c.name; }
+
 class MenuFatal : public ::testing::TestWithParam<FatalCase> {};
 
 const FatalCase fatalCases[] = {
     {"MissingFile", {"nothere.dat"}, "can't find nothere.dat"},
     {"MissingDefaultFile", {}, "can't find vt7100.dat"},
     {"MissingFileAfterTheSwitch", {"-", "nothere.dat"}, "can't find nothere.dat"},
-    {"DirectoryOfThatName", {"adir"}, "no commands defined"},
-    {"FileWithDirectivesOnly", {"directives.dat"}, "no commands defined"},
+    {"DirectoryOfThatName", {"adir"}, "no commands defined\n"},
+    {"FileWithDirectivesOnly", {"directives.dat"}, "no commands defined\n"},
 };
 
 TEST_P(MenuFatal, EndsWithTheMessageAndStatus1)
@@ -471,15 +491,15 @@ INSTANTIATE_TEST_SUITE_P(Fatal, MenuFatal, ::testing::ValuesIn(fatalCases),
 TEST(MenuTerminalSize, Rows80x24ShowWhatFitsAndNothingScrolls)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Options options = menuOptions(dir, {"-", "menu.dat"});   // the figure is on row 24
     options.rows = 24;
     Terminal term(options);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 0); }));
     EXPECT_EQ(term.scrolledLines(), 0) << term.dump();
     EXPECT_EQ(term.cell(23, 79).ch, e2e::doubleLine.bottomRight);
     term.sendKeys(keys::right);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 1); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 1); }));
     EXPECT_EQ(term.scrolledLines(), 0) << term.dump();
     expectCleanEnd(term);
     EXPECT_EQ(term.scrolledLines(), 0);
@@ -503,13 +523,13 @@ std::string outsideProblem(const Terminal &t, int colour)
 TEST(MenuTerminalSize, LargerWindowShowsTheBorderColourOutside)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Options options = menuOptions(dir);
     options.rows = 30;
     options.columns = 100;
     Terminal term(options);
     ASSERT_TRUE(waitUntil(term, [](const Terminal &t) {
-        std::string problem = menuProblem(t, sampleLabels, 0);
+        std::string problem = menuProblem(t, sample, 0);
         return problem.empty() ? outsideProblem(t, e2e::pcBlue) : problem;
     }));
     expectCleanEnd(term);
@@ -521,13 +541,13 @@ TEST(MenuTerminalSize, LargerWindowShowsTheBorderColourOutside)
 TEST(MenuTerminalSize, ResizeWhileWaitingForAKeyRepaintsEveryCell)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Options options = menuOptions(dir, {"-", "menu.dat"});
     options.rows = 30;
     options.columns = 100;
     Terminal term(options);
     ASSERT_TRUE(waitUntil(term, [](const Terminal &t) {
-        std::string problem = menuProblem(t, sampleLabels, 0);
+        std::string problem = menuProblem(t, sample, 0);
         return problem.empty() ? outsideProblem(t, e2e::pcBlue) : problem;
     }));
     e2e::ScreenImage whole = term.image();
@@ -553,14 +573,14 @@ TEST(MenuTerminalSize, ResizeWhileWaitingForAKeyRepaintsEveryCell)
     }
     // And the menu still answers.
     term.sendKeys(keys::right);
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 1); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 1); }));
     expectCleanEnd(term);
 }
 
 TEST(MenuLocale, WithoutUtf8TheFramesAreAsciiStandIns)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Options options = menuOptions(dir);
     options.locale = "C";
     Terminal term(options);
@@ -569,7 +589,7 @@ TEST(MenuLocale, WithoutUtf8TheFramesAreAsciiStandIns)
             return "no title";
         if (t.cell(23, 79).ch == U' ')
             return "no box";
-        return barProblem(t, sampleLabels, 0);
+        return barProblem(t, sample, 0);
     }));
     for (char byte : term.output())
         ASSERT_LT((unsigned char)byte, 0x80) << "a byte above ASCII in the output";
@@ -581,22 +601,24 @@ TEST(MenuLocale, WithoutUtf8TheFramesAreAsciiStandIns)
                        seen.vertical, seen.horizontal})
         EXPECT_TRUE(c > U' ' && c < 0x7F && !std::isalnum((int)c)) << e2e::describe(c);
     EXPECT_EQ(e2e::frameProblem(term, 0, 0, 19, 79, seen), "");
-    EXPECT_EQ(e2e::frameProblem(term, 21, 0, 23, 79, seen), "");
+    int promptColumn = 39 - (int)prompt.size() / 2;
+    EXPECT_EQ(e2e::frameProblem(term, 21, 0, 23, 79, seen, promptColumn,
+                                promptColumn + (int)prompt.size()), "");
     expectCleanEnd(term);
 }
 
 TEST(MenuNoColor, MonochromeWithTheHighlightInReverseVideo)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Options options = menuOptions(dir);
     options.env["NO_COLOR"] = "1";
     Terminal term(options);
     Look mono;
     mono.mono = true;
-    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return menuProblem(t, sampleLabels, 0, mono); }));
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return menuProblem(t, sample, 0, mono); }));
     term.sendKeys(keys::right);
-    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return barProblem(t, sampleLabels, 1, mono); }));
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return barProblem(t, sample, 1, mono); }));
     expectCleanEnd(term);
     for (const auto &sgr : e2e::sgrSequences(term.output()))
         for (const std::string &p : sgr) {
@@ -612,9 +634,9 @@ TEST(MenuNoColor, MonochromeWithTheHighlightInReverseVideo)
 TEST(MenuPacing, TheTitleBuildsUpInView)
 {
     TempDir dir;
-    dir.write("menu.dat", sampleMenu);
+    dir.write("menu.dat", sample.text);
     Options options = menuOptions(dir);
-    options.env["MENU_PACE"] = "1000";
+    options.env["MENU_PACE"] = "200";   // cells a second: the picture in some seconds
     Terminal term(options);
     ASSERT_TRUE(waitUntil(term, [](const Terminal &t) -> std::string {
         if (!e2e::frameProblem(t, 0, 0, 19, 79, e2e::doubleLine).empty())
@@ -623,7 +645,7 @@ TEST(MenuPacing, TheTitleBuildsUpInView)
             return "the title is already complete";
         return "";
     }));
-    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sampleLabels, 0); }));
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 0); }));
     expectCleanEnd(term);
 }
 

@@ -29,9 +29,10 @@ inline std::string describe(char32_t c)
 }
 
 // "" when the frame from (top, left) to (bottom, right) stands there in those glyphs,
-// else the first cell that is wrong. Sides only: the inside is not looked at.
+// else the first cell that is wrong. Sides only: the inside is not looked at, nor the
+// columns from skipFrom up to skipTo of the top edge (where a text stands over it).
 inline std::string frameProblem(const Terminal &t, int top, int left, int bottom, int right,
-                                const FrameGlyphs &g)
+                                const FrameGlyphs &g, int skipFrom = 0, int skipTo = 0)
 {
     auto check = [&](int r, int c, char32_t want) -> std::string {
         char32_t seen = t.cell(r, c).ch;
@@ -50,7 +51,8 @@ inline std::string frameProblem(const Terminal &t, int top, int left, int bottom
     note(check(bottom, left, g.bottomLeft));
     note(check(bottom, right, g.bottomRight));
     for (int c = left + 1; c < right; ++c) {
-        note(check(top, c, g.horizontal));
+        if (c < skipFrom || c >= skipTo)
+            note(check(top, c, g.horizontal));
         note(check(bottom, c, g.horizontal));
     }
     for (int r = top + 1; r < bottom; ++r) {
