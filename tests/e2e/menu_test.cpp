@@ -236,7 +236,8 @@ const KeyCase keyCases[] = {
     {"UpDownAndFunctionKeysDoNothing",
      {{keys::up, 0}, {keys::down, 0}, {keys::appUp, 0}, {keys::f1, 0}, {keys::f5, 0},
       {keys::right, 1}}},
-    {"KeysInOneBurst", {{keys::right + keys::right + keys::appRight + "d", 3}}},
+    // No label is passed twice on the way, so only the end state can satisfy the wait.
+    {"KeysInOneBurst", {{keys::right + keys::consoleEnd + keys::appLeft + "d" + keys::tab, 3}}},
 };
 
 TEST_P(MenuKeys, MoveTheHighlight)
