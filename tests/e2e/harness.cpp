@@ -126,7 +126,9 @@ bool ScreenImage::sameAs(const ScreenImage &other, std::string *firstDifference)
     }
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell &a = cells[i], &b = other.cells[i];
-        if (a.ch != b.ch || a.shownFg() != b.shownFg() || a.shownBg() != b.shownBg()) {
+        // A blank shows its background alone: its foreground is no difference a person sees.
+        bool blank = a.ch == U' ' && b.ch == U' ' && !a.underline && !b.underline;
+        if (a.ch != b.ch || (!blank && a.shownFg() != b.shownFg()) || a.shownBg() != b.shownBg()) {
             if (firstDifference) {
                 std::ostringstream s;
                 s << "cell (" << i / columns << ", " << i % columns << "): '" << utf8(a.ch)
@@ -138,6 +140,17 @@ bool ScreenImage::sameAs(const ScreenImage &other, std::string *firstDifference)
         }
     }
     return true;
+}
+
+ScreenImage ScreenImage::crop(int newRows, int newColumns) const
+{
+    ScreenImage part;
+    part.rows = std::min(newRows, rows);
+    part.columns = std::min(newColumns, columns);
+    for (int r = 0; r < part.rows; ++r)
+        for (int c = 0; c < part.columns; ++c)
+            part.cells.push_back(cells[(size_t)(r * columns + c)]);
+    return part;
 }
 
 // libvterm's screen callbacks, with the Terminal as their user data.
@@ -197,6 +210,10 @@ Terminal::Terminal(const Options &options)
     env["LANG"] = options_.locale;
     env["LC_ALL"] = options_.locale;
     env["MENU_PACE"] = "0";
+    // A sanitized build of the program must run under the same rules as the test.
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
+        if (const char *value = getenv(name))
+            env[name] = value;
     for (const auto &[name, value] : options_.env) {
         if (value)
             env[name] = *value;

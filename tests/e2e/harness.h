@@ -99,7 +99,8 @@ struct Options {
 
     // The child's environment is built, not inherited: PATH (the test runner's), HOME
     // (cwd, or /tmp), TERM, LANG and LC_ALL from the fields below, MENU_PACE=0 (pacing
-    // off), then `env` is applied on top; an entry with no value unsets that variable.
+    // off), the sanitizers' *_OPTIONS and TMPDIR where the runner has them, then `env` is
+    // applied on top; an entry with no value unsets that variable.
     std::string term = "xterm-256color";
     std::string locale = "C.UTF-8";  // LANG and LC_ALL
     std::map<std::string, std::optional<std::string>> env;
@@ -111,11 +112,14 @@ struct Options {
     std::string typeAhead;
 };
 
-// A snapshot of every cell, for comparing the screen of two moments.
+// A snapshot of every cell, for comparing the screen of two moments: two cells are the
+// same when they show the same glyph in the same colours (for blanks, the background).
 struct ScreenImage {
     int rows = 0, columns = 0;
     std::vector<Cell> cells;
     bool sameAs(const ScreenImage &other, std::string *firstDifference = nullptr) const;
+    // The top-left part of the given size (no larger than this image).
+    ScreenImage crop(int rows, int columns) const;
 };
 
 class Terminal {

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <regex>
 
 namespace {
@@ -552,20 +554,11 @@ TEST(MenuTerminalSize, ResizeWhileWaitingForAKeyRepaintsEveryCell)
         return problem.empty() ? outsideProblem(t, e2e::pcBlue) : problem;
     }));
     e2e::ScreenImage whole = term.image();
-    auto croppedTo = [&](int rows, int columns) {
-        e2e::ScreenImage part;
-        part.rows = rows;
-        part.columns = columns;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
-                part.cells.push_back(whole.cells[(size_t)(r * whole.columns + c)]);
-        return part;
-    };
     const std::pair<int, int> sizes[] = {{25, 80}, {24, 80}, {30, 100}, {26, 81}};
     for (auto [rows, columns] : sizes) {
         term.scribble('#');
         term.resize(rows, columns);
-        e2e::ScreenImage want = croppedTo(rows, columns);
+        e2e::ScreenImage want = whole.crop(rows, columns);
         ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
             std::string difference;
             return t.image().sameAs(want, &difference) ? "" : difference;
@@ -647,6 +640,98 @@ TEST(MenuPacing, TheTitleBuildsUpInView)
         return "";
     }));
     ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 0); }));
+    expectCleanEnd(term);
+}
+
+// A resize in the middle of the reveal: the picture goes on and ends complete, and what
+// the terminal then shows is cell for cell what a repaint from the screen model gives.
+TEST(MenuTerminalSize, ResizeDuringTheTitleScreenLosesNoCell)
+{
+    TempDir dir;
+    dir.write("menu.dat", sample.text);
+    Options options = menuOptions(dir);
+    options.env["MENU_PACE"] = "200";
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) -> std::string {
+        if (!e2e::frameProblem(t, 0, 0, 19, 79, e2e::doubleLine).empty())
+            return "no title frame yet";
+        if (t.text(12, 54, 18) == productTitle)
+            return "the title is already complete";
+        return "";
+    }));
+    term.resize(30, 100);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) {
+        std::string problem = menuProblem(t, sample, 0);
+        return problem.empty() ? outsideProblem(t, e2e::pcBlue) : problem;
+    }));
+    e2e::ScreenImage drawn = term.image();
+    term.scribble('#');
+    term.resize(30, 101);
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
+        std::string difference;
+        return t.image().crop(30, 100).sameAs(drawn, &difference) ? "" : difference;
+    }));
+    EXPECT_EQ(term.scrolledLines(), 0);
+    expectCleanEnd(term);
+}
+
+// The Linux console has no SGR 90-97: the bright foreground comes by bold, and a
+// person still sees light cyan.
+TEST(MenuTerminalKinds, BrightForegroundByBoldWhereTheTerminalLacksIt)
+{
+    TempDir dir;
+    dir.write("menu.dat", sample.text);
+    Options options = menuOptions(dir);
+    options.term = "linux";
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 0); }));
+    EXPECT_TRUE(term.cell(0, 0).bold);
+    EXPECT_FALSE(term.cell(22, 3).bold);   // blue on cyan: nothing bright
+    expectCleanEnd(term);
+    for (const auto &sgr : e2e::sgrSequences(term.output()))
+        for (const std::string &p : sgr) {
+            int n = std::atoi(p.c_str());
+            ASSERT_FALSE((n >= 90 && n <= 97) || (n >= 100 && n <= 107)) << "SGR " << p;
+        }
+}
+
+// Keys typed before the menu is drawn are kept for it, not flushed.
+TEST(MenuScreen, KeysTypedAheadAreKept)
+{
+    TempDir dir;
+    dir.write("menu.dat", sample.text);
+    Options options = menuOptions(dir);
+    options.typeAhead = keys::right + keys::right + keys::appRight;
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, sample, 3); }));
+    expectCleanEnd(term);
+}
+
+// The sample menu file of the package: its labels and prompt as its lines give them.
+TEST(MenuScreen, TheBundledSampleFileShows)
+{
+    std::ifstream in(SAMPLE_MENU_FILE);
+    ASSERT_TRUE(in) << SAMPLE_MENU_FILE;
+    MenuFile bundled;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty())
+            continue;
+        if (line.rfind("SET ", 0) == 0) {
+            size_t open = line.find('"');
+            if (line.find(" TEXT ") != std::string::npos && open != std::string::npos)
+                bundled.prompt = line.substr(open + 1, line.rfind('"') - open - 1);
+            continue;
+        }
+        bundled.labels.push_back(line.substr(0, line.find(' ')));
+    }
+    std::ostringstream text;
+    text << std::ifstream(SAMPLE_MENU_FILE).rdbuf();
+    TempDir dir;
+    dir.write("vt7100.dat", text.str());
+    Terminal term(menuOptions(dir, {}));
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return menuProblem(t, bundled, 0); }));
+    EXPECT_EQ(term.cell(22, 3).shownBg(), e2e::pcCyan);
     expectCleanEnd(term);
 }
 
