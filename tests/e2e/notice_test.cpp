@@ -112,7 +112,7 @@ const KeyCase keyCases[] = {
     {"ArrowAndLetterTypedAhead", keys::down + "q", true, "q"},
 };
 
-TEST_P(NoticeKeys, EndsTheNoticeAndLeaveTheRest)
+TEST_P(NoticeKeys, EndsTheNoticeAndLeavesTheRest)
 {
     const KeyCase &key = GetParam();
     TempDir dir;
