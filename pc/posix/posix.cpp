@@ -743,6 +743,7 @@ void videoSetBorder(uint8_t color)
 {
     enterVideo();
     modelSetBorder(color);
+    rendererBorderSet(&renderer);
 }
 
 // ---------------------------------------------------------------- keyboard

@@ -222,6 +222,8 @@ void rendererInit(Renderer *r, bool utf8, ColorMode colors, int rows, int column
     r->colors = colors;
     initGlyphs(r);
     r->shownBorder = 0;
+    r->borderKnown = false;
+    r->cellsUnknown = false;
     rendererResize(r, rows, columns);
     rendererInvalidate(r);
 }
@@ -233,6 +235,11 @@ void rendererInvalidate(Renderer *r)
     r->cursorColumn = -1;
     r->penKnown = false;
     r->cursorVisible = -1;
+}
+
+void rendererBorderSet(Renderer *r)
+{
+    r->borderKnown = true;
 }
 
 void rendererResize(Renderer *r, int rows, int columns)
@@ -369,6 +376,8 @@ enum { eraseWorthIt = 12 };   // blanks in a row before erasing them beats sendi
 
 static bool cellShown(const Renderer *r, const ScreenCell &cell, int row, int column)
 {
+    if (r->cellsUnknown)
+        return false;
     Pen want = penForAttribute(cell.attribute, r->colors);
     uint8_t have = r->shownCharacter[row][column];
     Pen havePen = r->shownPen[row][column];
@@ -420,6 +429,12 @@ static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
 // The whole window in the border colour; the cells of the screen are then sent over it.
 static void blankWindow(Renderer *r, const ScreenModel *model, Output *out)
 {
+    r->shownBorder = model->border;
+    r->shadowValid = true;
+    if (!r->borderKnown) {
+        r->cellsUnknown = true;
+        return;
+    }
     Pen border = penForBorder(model->border, r->colors);
     setPen(r, out, border);
     outputText(out, "\x1b[2J");
@@ -428,8 +443,6 @@ static void blankWindow(Renderer *r, const ScreenModel *model, Output *out)
             r->shownCharacter[row][c] = ' ';
             r->shownPen[row][c] = border;
         }
-    r->shownBorder = model->border;
-    r->shadowValid = true;
 }
 
 // The screen is one colour, that of the border, with nothing on it (a cleared screen):
@@ -467,8 +480,9 @@ void rendererEnter(Renderer *r, Output *out)
 void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
 {
     uint32_t rows = model->dirtyRows;
-    if (!r->shadowValid || (model->borderDirty && model->border != r->shownBorder) ||
-        (rows != 0 && blankInBorderColor(r, model) && !shownBlankInBorderColor(r, model))) {
+    if (!r->shadowValid || (r->borderKnown && model->borderDirty && model->border != r->shownBorder) ||
+        (r->borderKnown && rows != 0 && blankInBorderColor(r, model) &&
+         !shownBlankInBorderColor(r, model))) {
         blankWindow(r, model, out);
         rows = 0xFFFFFFFFu;
     }
@@ -478,6 +492,7 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
     for (int row = 0; row < height; ++row)
         if (rows & ((uint32_t)1 << row))
             drawRow(r, model, out, row);
+    r->cellsUnknown = false;
 
     bool onScreen = model->cursorRow < height && model->cursorColumn < visibleColumns(r);
     if (onScreen) {

@@ -51,6 +51,8 @@ struct Renderer {
     ColorMode colors;
     int rows, columns;               // of the terminal
     bool shadowValid;                // false: the terminal's contents are unknown
+    bool borderKnown;                // the program has set the border colour
+    bool cellsUnknown;               // every cell is to be sent, none is known
     uint8_t shownCharacter[screenRows][screenColumns];
     Pen shownPen[screenRows][screenColumns];
     uint8_t shownBorder;
@@ -63,6 +65,10 @@ struct Renderer {
 };
 
 void rendererInit(Renderer *r, bool utf8, ColorMode colors, int rows, int columns);
+// Until the program sets the border colour, the border is whoever ran it's: the window
+// outside the screen is left as it is, and a repaint sends every cell of the screen
+// rather than blanking the whole window first.
+void rendererBorderSet(Renderer *r);
 // The terminal changed size: everything is sent again at the next update.
 void rendererResize(Renderer *r, int rows, int columns);
 // Something else used the terminal: its contents, cursor and pen are unknown.

@@ -97,6 +97,7 @@ struct Harness {
         rendererInit(&renderer, utf8, colors, rows, columns);
         outputInit(&output, sink, this);
         rendererEnter(&renderer, &output);
+        rendererBorderSet(&renderer);
     }
 
     std::string update()
@@ -395,6 +396,25 @@ TEST(Renderer, AClearedScreenIsOneErase)
     modelScrollUp(0, 0x1B, 0, 0, 24, 79);
     // The pen had the blue background already; the cursor stays where it was.
     EXPECT_EQ(h.update(), "\x1b[39m\x1b[2J");
+    EXPECT_EQ(h.difference(), "");
+}
+
+TEST(Renderer, TheBorderIsLeftAloneUntilTheProgramSetsIt)
+{
+    Harness h(27, 90);
+    h.renderer.borderKnown = false;
+    h.terminal.feed("\x1b[45m\x1b[2J\x1b[m");   // whoever ran the program left magenta
+    modelScrollUp(0, 0x07, 0, 0, 24, 79);
+    writeAt(3, 5, "notice", 0x07);
+    std::string sent = h.update();
+    EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(bgOf(h.terminal.cell(0, 85)), 5);
+    EXPECT_EQ(bgOf(h.terminal.cell(26, 0)), 5);
+    EXPECT_EQ(h.terminal.cell(3, 5).chars[0], (uint32_t)'n');
+    EXPECT_EQ(bgOf(h.terminal.cell(10, 10)), 0);   // the screen's own blanks are sent
+    modelSetBorder(2);
+    rendererBorderSet(&h.renderer);
+    h.update();
     EXPECT_EQ(h.difference(), "");
 }
 
