@@ -121,6 +121,9 @@ Output output;
 char errorText[512];
 size_t errorTextLength;
 bool errorTextHidden;
+// Text went to the terminal as it stands (before the first draw) without a line end: the
+// end adds one, as the PC's command interpreter starts its prompt on a line of its own.
+bool lineOpen;
 
 // ---------------------------------------------------------------- signals
 
@@ -693,7 +696,8 @@ void waitForChild(pid_t pid)
         fd.fd = wakeFds[0];
         fd.events = POLLIN;
         fd.revents = 0;
-        if (poll(&fd, 1, 1000) > 0)
+        // SIGCHLD (or another signal) wakes the wait up.
+        if (poll(&fd, 1, -1) > 0)
             drainWake();
     }
 }
@@ -975,6 +979,8 @@ void sysWrite(int16_t stream, const char *text, uint16_t length)
         }
         return;
     }
+    if (streamIsScreen[fd] && length > 0)
+        lineOpen = text[length - 1] != '\n';
     if (!streamWasOpen[fd]) {
         if (streamError[fd] == 0)
             streamError[fd] = EBADF;
@@ -990,6 +996,8 @@ void sysExit(uint8_t status)
 {
     pacer.armed = false;
     giveBackAtEnd();
+    if (lineOpen && ttyFd >= 0 && !everTaken)
+        writeText(ttyFd, "\n");
     if (errorTextHidden) {
         // Part of a message fell off a small terminal: here it is whole.
         writeAllRaw(2, errorText, errorTextLength, 0);

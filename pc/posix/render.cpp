@@ -130,6 +130,18 @@ Pen penForBorder(uint8_t color, ColorMode colors)
     return pen;
 }
 
+Pen penOfCode(uint8_t code, ColorMode colors)
+{
+    if (code & penCodeBorder)
+        return penForBorder(code & 0x0F, colors);
+    return penForAttribute(code, colors);
+}
+
+static uint8_t attributeCode(uint8_t attribute)
+{
+    return attribute & 0x7F;
+}
+
 static bool samePen(Pen a, Pen b)
 {
     return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.reverse == b.reverse;
@@ -162,8 +174,10 @@ static void addColor(Sequence *s, bool *first, int color, unsigned base, unsigne
         addParameter(s, first, brightBase + (unsigned)color - 8);
 }
 
-static void setPen(Renderer *r, Output *out, Pen want)
+static void setPen(Renderer *r, Output *out, uint8_t code)
 {
+    Pen want = penOfCode(code, r->colors);
+    r->penCode = code;
     if (r->penKnown && samePen(r->pen, want))
         return;
     // From scratch: reset, then whatever differs from the default.
@@ -295,9 +309,9 @@ static int rewriteCost(const Renderer *r, const ScreenModel *model, int row, int
         uint8_t shown = r->shownCharacter[row][c];
         if (glyphIsBlank(ch) && glyphIsBlank(shown)) {
             // A blank looks the same in any pen of its background colour.
-            if (blankColor(r->shownPen[row][c]) != blankColor(r->pen))
+            if (blankColor(penOfCode(r->shownPen[row][c], r->colors)) != blankColor(r->pen))
                 return -1;
-        } else if (shown != ch || !samePen(r->shownPen[row][c], r->pen)) {
+        } else if (shown != ch || !samePen(penOfCode(r->shownPen[row][c], r->colors), r->pen)) {
             return -1;
         }
         cost += r->glyphLength[ch == 0 ? ' ' : ch];
@@ -346,7 +360,7 @@ static void moveTo(Renderer *r, const ScreenModel *model, Output *out, int row, 
                         ch = ' ';
                     outputBytes(out, r->glyph[ch], r->glyphLength[ch]);
                     r->shownCharacter[row][c] = ch;
-                    r->shownPen[row][c] = r->pen;
+                    r->shownPen[row][c] = r->penCode;
                 }
                 r->cursorColumn = column;
                 return;
@@ -380,7 +394,7 @@ static bool cellShown(const Renderer *r, const ScreenCell &cell, int row, int co
         return false;
     Pen want = penForAttribute(cell.attribute, r->colors);
     uint8_t have = r->shownCharacter[row][column];
-    Pen havePen = r->shownPen[row][column];
+    Pen havePen = penOfCode(r->shownPen[row][column], r->colors);
     if (glyphIsBlank(cell.character) && glyphIsBlank(have))
         return blankColor(want) == blankColor(havePen);
     uint8_t shown = cell.character == 0 ? (uint8_t)' ' : cell.character;
@@ -404,24 +418,24 @@ static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
                 ++end;
             if (end - c >= eraseWorthIt) {
                 moveTo(r, model, out, row, c);
-                setPen(r, out, want);
+                setPen(r, out, attributeCode(cell.attribute));
                 Sequence erase = {{0}, 0};
                 relativeStep(&erase, end - c, "X");
                 outputBytes(out, erase.bytes, (size_t)erase.length);
                 for (int i = c; i < end; ++i) {
                     r->shownCharacter[row][i] = ' ';
-                    r->shownPen[row][i] = want;
+                    r->shownPen[row][i] = attributeCode(cell.attribute);
                 }
                 c = end - 1;
                 continue;
             }
         }
         moveTo(r, model, out, row, c);
-        setPen(r, out, want);
+        setPen(r, out, attributeCode(cell.attribute));
         uint8_t shown = cell.character == 0 ? (uint8_t)' ' : cell.character;
         outputBytes(out, r->glyph[shown], r->glyphLength[shown]);
         r->shownCharacter[row][c] = shown;
-        r->shownPen[row][c] = want;
+        r->shownPen[row][c] = attributeCode(cell.attribute);
         cellWritten(r, row, c);
     }
 }
@@ -435,7 +449,7 @@ static void blankWindow(Renderer *r, const ScreenModel *model, Output *out)
         r->cellsUnknown = true;
         return;
     }
-    Pen border = penForBorder(model->border, r->colors);
+    uint8_t border = (uint8_t)(penCodeBorder | (model->border & 0x0F));
     setPen(r, out, border);
     outputText(out, "\x1b[2J");
     for (int row = 0; row < screenRows; ++row)
@@ -466,7 +480,7 @@ static bool shownBlankInBorderColor(const Renderer *r, const ScreenModel *model)
     for (int row = 0; row < visibleRows(r); ++row)
         for (int c = 0; c < visibleColumns(r); ++c)
             if (!glyphIsBlank(r->shownCharacter[row][c]) ||
-                blankColor(r->shownPen[row][c]) != color)
+                blankColor(penOfCode(r->shownPen[row][c], r->colors)) != color)
                 return false;
     return true;
 }

@@ -54,11 +54,12 @@ struct Renderer {
     bool borderKnown;                // the program has set the border colour
     bool cellsUnknown;               // every cell is to be sent, none is known
     uint8_t shownCharacter[screenRows][screenColumns];
-    Pen shownPen[screenRows][screenColumns];
+    uint8_t shownPen[screenRows][screenColumns];   // a pen code (see penOfCode)
     uint8_t shownBorder;
     int cursorRow, cursorColumn;     // -1: not known
     bool penKnown;
     Pen pen;
+    uint8_t penCode;
     int cursorVisible;               // -1 not known, 0 hidden, 1 shown
     uint8_t glyph[256][3];
     uint8_t glyphLength[256];
@@ -87,6 +88,10 @@ void rendererLeave(Renderer *r, Output *out, int row, int column);
 // The pen that shows a PC attribute, and the one that fills the border.
 Pen penForAttribute(uint8_t attribute, ColorMode colors);
 Pen penForBorder(uint8_t color, ColorMode colors);
+// Pens are kept per cell as a code: an attribute (bit 7, the PC's blink, is not shown)
+// or 0x80 + a border colour.
+enum { penCodeBorder = 0x80 };
+Pen penOfCode(uint8_t code, ColorMode colors);
 // The ANSI colour number of a PC colour 0-15.
 int ansiColor(uint8_t pcColor);
 
