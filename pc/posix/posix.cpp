@@ -17,8 +17,30 @@
 // - No controlling terminal (cron, setsid): there is nothing to draw on. The first
 //   video or keyboard call writes "<program>: no terminal to draw on (/dev/tty: ...)"
 //   to standard error and ends with status 1, the status of every unrecoverable
-//   condition. Work done before the first draw (the menu file's own messages) comes
-//   first, as usual.
+//   condition; so does TERM=dumb, which cannot place the cursor. Work done before the
+//   first draw (the menu file's own messages) comes first, as usual.
+// - Standard output and error: when they are this terminal, what the program writes
+//   to them is the PC's teletype output on the emulated screen, at the cursor, in the
+//   cells' attributes (the "-" figure, the fatal messages), so the screen model knows
+//   it and a repaint keeps it. A fatal message stays on the screen after the end (the
+//   screen is left as it is, the prompt comes below it); if part of it fell outside a
+//   terminal smaller than 80 x 25 it is written once more, plainly, after the terminal
+//   is given back. Before the first draw they are written as they stand. Redirected,
+//   they get the bytes unchanged (a line feed stays a line feed). A failed write (a
+//   closed stream, a full disk) loses that text; at the end one line on standard error
+//   names the failure; the exit status stays the program's.
+// - Memory: the program's data area is a static 12 KB, as on the PC; the stack's
+//   position is the top of it less the depth this process's stack has reached since
+//   main, so the free-space figure is the true room between the heap and the stack.
+//   The largest free block is the free memory within the address-space limit.
+// - Files: opened without blocking, so that a named pipe without a writer is an empty
+//   file rather than a hang; a pipe that gives nothing for 10 s ends there (a read
+//   error, which the loader takes as the end of the file). A directory is not opened,
+//   as on DOS.
+// - Commands: posix_spawn of the interpreter with "-c" and the line (the tail's switch
+//   and "C "), our environment, default signals and an empty signal mask. 0 when it
+//   ran, whatever its status; a start that failed gives a DOS-like code (2 not found,
+//   3 path not found, 5 access denied, 8 no memory, 11 not a program).
 // - The terminal's mode, from the first draw until the terminal is given back: no echo,
 //   no line editing, no CR translation, no flow control; signals stay on for Ctrl-Z
 //   only (the interrupt and quit characters are switched off), so Ctrl-C reaches the
@@ -112,6 +134,7 @@ struct termios ourModes;
 bool utf8;
 ColorMode colorMode;
 int escapeWaitMs = defaultEscapeWaitMs;
+bool dumbTerminal;
 
 Renderer renderer;
 Output output;
@@ -308,6 +331,12 @@ void takeTerminal()
         return;
     if (ttyFd < 0)
         noTerminal();
+    if (dumbTerminal) {
+        // It cannot place the cursor: the screen cannot be shown on it.
+        writeText(2, programName);
+        writeText(2, ": the terminal (TERM=dumb) cannot show the screen\n");
+        _exit(1);
+    }
     if (tcgetattr(ttyFd, &savedModes) < 0) {
         ttyOpenError = errno;
         noTerminal();
@@ -1054,6 +1083,7 @@ void configure()
 
     const char *noColor = getenv("NO_COLOR");
     const char *term = getenv("TERM");
+    dumbTerminal = term != 0 && strcmp(term, "dumb") == 0;
     if (noColor != 0 && noColor[0] != 0)
         colorMode = colorNone;
     else
