@@ -50,7 +50,7 @@ void outputNumber(Output *out, unsigned value)
         digits[--at] = (char)('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    outputBytes(out, digits + at, sizeof digits - at);
+    outputBytes(out, digits + at, sizeof digits - (size_t)at);
 }
 
 // A short control sequence put together before it is chosen or sent.
