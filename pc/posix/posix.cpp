@@ -156,7 +156,6 @@ volatile sig_atomic_t suspendPending;
 volatile sig_atomic_t continuePending;
 int wakeFds[2] = {-1, -1};        // written by the handlers, so that a poll wakes up
 bool caught[NSIG];                // signals this layer handles (not ignored at start)
-pid_t childPid;
 
 // ---------------------------------------------------------------- pacing
 
@@ -920,9 +919,7 @@ int16_t dosExec(const char *path, const uint8_t *commandTail)
     int error = posix_spawn(&pid, path, 0, &attributes, childArgv, environ);
     posix_spawnattr_destroy(&attributes);
     if (error == 0) {
-        childPid = pid;
         waitForChild(pid);
-        childPid = 0;
     }
 
     sigaction(SIGINT, &oldInt, 0);
