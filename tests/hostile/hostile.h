@@ -1,0 +1,86 @@
+// Tools of the tests that treat menu and notice roughly: signals, hang-ups, hostile
+// menu files, a broken environment and long runs. They drive the programs through the
+// terminal harness of the end-to-end tests and look at what reached the terminal.
+#ifndef TESTS_HOSTILE_HOSTILE_H
+#define TESTS_HOSTILE_HOSTILE_H
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostile {
+
+// What a terminal that took in `bytes` (and nothing else) is left with: the state a
+// person's terminal is in when the program has gone. Computed by a libvterm of its own
+// that is fed the whole output, so the harness's screen is not touched.
+struct TerminalEnd {
+    bool cursorVisible = true;
+    bool autowrap = true;          // a probe written at the last column went on to the next row
+    std::string penProblem;        // "" when the pen is plain: default colours, no attributes
+    std::vector<std::string> titles;       // window titles and icon names the bytes set
+    std::vector<std::string> strings;      // OSC and DCS strings the emulator did not know
+};
+TerminalEnd terminalEnd(const std::string &bytes, int rows = 25, int columns = 80);
+
+// "" when the terminal is as a shell needs it after the program: the line discipline's
+// modes as they were at the start (ICANON, ECHO ...), the cursor shown, colours and
+// attributes reset, autowrap on.
+std::string givenBackProblem(const e2e::Terminal &term, const struct termios &modes);
+
+// "" when the bytes hold nothing that a terminal takes as a control beyond what a
+// program drawing a text screen needs: CSI sequences for moving, erasing, colours and
+// the two modes (cursor shown, autowrap), CR and LF. Anything else (OSC, DCS, APC, PM,
+// SOS, other escapes, C0 controls such as BEL and BS, DEL, C1 controls in 8 bits or
+// UTF-8, malformed UTF-8; without UTF-8 any byte above 127) gives its offset and bytes.
+std::string controlProblem(const std::string &bytes, bool utf8);
+
+// The Unicode glyph of a code page 437 byte (1-255), as the PC shows it.
+char32_t cp437(unsigned char byte);
+
+// ---- files and processes
+
+// The first line of a file, "" when it is missing (or not yet written).
+std::string firstLine(const std::string &path);
+// A PID read from a file that a command wrote; -1 when it holds none yet.
+pid_t pidIn(const std::string &path);
+// Waits up to timeoutSeconds for the process to be gone (ended, reaped or a zombie);
+// true when it is.
+bool waitUntilGone(pid_t pid, double timeoutSeconds);
+bool processAlive(pid_t pid);
+// Resident set of a process in kilobytes (VmRSS), -1 when unknown.
+long residentKb(pid_t pid);
+// Open descriptors of a process, -1 when unknown.
+int openDescriptors(pid_t pid);
+// CPU seconds (user + system) of the reaped children of this process so far.
+double childrenCpuSeconds();
+// The parent of the process (from /proc), -1 when unknown.
+pid_t parentOf(pid_t pid);
+
+// A run with no terminal at all: a session of its own without a controlling terminal,
+// standard input from /dev/null (or the given text through a pipe), standard output and
+// error caught. The environment is built as the harness builds it.
+struct DetachedResult {
+    bool exited = false;
+    int status = -1;
+    bool signaled = false;
+    int signal = 0;
+    bool timedOut = false;
+    std::string out, err;
+};
+DetachedResult runDetached(const std::vector<std::string> &argv, const std::string &cwd,
+                           const std::map<std::string, std::optional<std::string>> &env = {},
+                           double timeoutSeconds = 30);
+
+// Describes how a program ended, for messages.
+std::string describe(const e2e::ExitResult &result);
+
+}  // namespace hostile
+
+#endif
