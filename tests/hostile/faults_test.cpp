@@ -276,19 +276,26 @@ const FifoCase fifoCases[] = {
     {"FifoWhoseWriterNeverWrites", std::nullopt, {}},
 };
 
-bool holdsOpen(pid_t pid, const std::string &path)
+// The process has the path open for reading only: menu's own descriptor, not the copy
+// of the test's (open for both) that a child holds until it runs the program.
+bool holdsOpenForReading(pid_t pid, const std::string &path)
 {
-    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    DIR *d = opendir(fds.c_str());
+    std::string proc = "/proc/" + std::to_string(pid);
+    DIR *d = opendir((proc + "/fd").c_str());
     if (!d)
         return false;
     bool found = false;
     while (struct dirent *entry = readdir(d)) {
         char target[4096];
-        std::string link = fds + "/" + entry->d_name;
+        std::string link = proc + "/fd/" + entry->d_name;
         ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, (size_t)n) == path)
-            found = true;
+        if (n <= 0 || std::string(target, (size_t)n) != path)
+            continue;
+        std::ifstream info(proc + "/fdinfo/" + entry->d_name);
+        std::string word;
+        while (info >> word)
+            if (word == "flags:" && info >> word && (std::stoul(word, nullptr, 8) & O_ACCMODE) == O_RDONLY)
+                found = true;
     }
     closedir(d);
     return found;
@@ -311,7 +318,7 @@ TEST_P(FifoFile, IsReadAsItComes)
     if (c.content) {
         // Once menu has the pipe open, the data stays in it for menu alone.
         std::string fifoPath = std::filesystem::canonical(dir.file("menu.fifo"));
-        ASSERT_TRUE(term.waitFor([&](const Terminal &) { return holdsOpen(term.pid(), fifoPath); }))
+        ASSERT_TRUE(term.waitFor([&](const Terminal &) { return holdsOpenForReading(term.pid(), fifoPath); }))
             << term.dump();
         close(end);
         end = -1;
@@ -323,7 +330,7 @@ TEST_P(FifoFile, IsReadAsItComes)
                 column += (int)label.size() + 2;
             }
             return t.cursor() == e2e::Position{22, 3};
-        })) << term.dump();
+        })) << dir.read("err.txt") << "\n" << term.dump();
         leaveMenu(term, c.name, dir.file("err.txt"));
         return;
     }
