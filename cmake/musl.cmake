@@ -12,6 +12,9 @@
 
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
+# Archives of link-time-optimised objects need the archiver that indexes them.
+set(CMAKE_AR gcc-ar)
+set(CMAKE_RANLIB gcc-ranlib)
 
 # The specs file: MUSL_SPECS when given, else where the packages put it.
 if(NOT MUSL_SPECS)
@@ -32,7 +35,8 @@ endif()
 
 if(MUSL_SPECS AND EXISTS ${MUSL_SPECS})
     set(MENU_LIBC musl-static)
-    set(_menu_libc_flags "-specs=${MUSL_SPECS}")
+    # PC_POSIX_MUSL: the layer may rely on what musl documents of itself (its locales).
+    set(_menu_libc_flags "-specs=${MUSL_SPECS} -DPC_POSIX_MUSL")
     set(_menu_static "-static")
 else()
     execute_process(COMMAND gcc -print-file-name=libc.a OUTPUT_VARIABLE _menu_libc_a
@@ -48,14 +52,18 @@ else()
 endif()
 set(MENU_LIBC ${MENU_LIBC} CACHE STRING "C library of the release build" FORCE)
 
-# Size over everything else: no unwind tables (nothing unwinds), unused functions and
-# data dropped, the segments packed without page padding between them and the
-# symbols stripped. Fewer pages in the file are also fewer pages resident.
-set(_menu_size_flags "-fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections -fdata-sections -fno-stack-protector")
+# Size over everything else: optimised for size across the whole program at link time,
+# no unwind tables (nothing unwinds), unused functions and data dropped, the segments
+# packed without page padding between them and the symbols stripped. Fewer pages in
+# the file are also fewer pages resident: the kernel maps the cached pages around a
+# faulting one, so the whole code counts. The sections are sorted by alignment, which
+# packs the small variables together in few pages, apart from the large arrays whose
+# pages are mostly untouched.
+set(_menu_size_flags "-flto -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections -fdata-sections -fno-stack-protector")
 set(CMAKE_C_FLAGS_INIT "${_menu_libc_flags} ${_menu_size_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_menu_libc_flags} ${_menu_size_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "${_menu_static} -s -Wl,--gc-sections -Wl,-z,noseparate-code -Wl,-z,norelro -Wl,--build-id=none -Wl,--hash-style=gnu")
+    "${_menu_static} -flto -Os -s -Wl,--gc-sections -Wl,--sort-section=alignment -Wl,-z,noseparate-code -Wl,-z,norelro -Wl,--build-id=none -Wl,--hash-style=gnu")
 
 # Link C++ with the C driver, so that libstdc++ is never asked for.
 set(CMAKE_CXX_LINK_EXECUTABLE

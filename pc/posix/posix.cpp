@@ -78,12 +78,14 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysinfo.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -109,7 +111,8 @@ enum {
     pacerSliceNs = 10000000,      // the pacer sleeps in steps of at least 10 ms
     pacerBacklogNs = 50000000,    // and never catches up more than 50 ms at once
     fifoWaitMs = 10000,           // a menu file on a pipe that gives nothing for this long ends
-    dataAreaSize = 12288          // the program's data area, as on the PC (768 paragraphs)
+    dataAreaSize = 12288,         // the program's data area, as on the PC (768 paragraphs)
+    stackReleaseSize = 262144     // the stack given back below the frame of a command's start
 };
 
 const char *programName = "menu";
@@ -138,6 +141,13 @@ bool dumbTerminal;
 
 Renderer renderer;
 Output output;
+// What a repaint rebuilds anyway, the output buffer and the renderer's shadow, on pages of
+// their own within this block (wherever the page boundaries fall in it), so that their
+// memory can be given back to the system while a command runs (see releaseScratch).
+// Nothing else is page-aligned, so that the small state packs into few pages.
+enum { scratchPage = 4096, scratchSize = outputCapacity + sizeof(RendererShadow) };
+uint8_t scratchBlock[scratchSize + 2 * scratchPage];
+uint8_t *scratch;             // scratchBlock's first page boundary
 
 // Text of standard error that went onto the screen, written again plainly at the end
 // when part of it fell outside a terminal smaller than the screen.
@@ -167,10 +177,21 @@ struct Pacer {
     int lastEnd;                 // the cell after the last write
 } pacer;
 
+// The clocks are asked by system call: the C library's fast path reads the kernel's
+// shared page, which would then stay resident for the program's life.
+void readClock(clockid_t clock, struct timespec *t)
+{
+#ifdef SYS_clock_gettime
+    syscall(SYS_clock_gettime, clock, t);
+#else
+    clock_gettime(clock, t);
+#endif
+}
+
 int64_t nowNs()
 {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    readClock(CLOCK_MONOTONIC, &t);
     return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
 }
 
@@ -668,6 +689,28 @@ int16_t dosErrorOf(int error)
     }
 }
 
+// Gives back to the system, before a command runs, the memory that the program does not
+// need until the next draw: the output buffer (empty once the terminal is handed back),
+// the shadow (invalid from then until the repaint rewrites it) and the stack that earlier
+// work used below this frame (dead memory). Each comes back as zeroed pages when used.
+__attribute__((noinline)) void releaseScratch()
+{
+#ifdef MADV_DONTNEED
+    madvise(scratch, (scratchSize + scratchPage - 1) & ~(size_t)(scratchPage - 1),
+            MADV_DONTNEED);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Below the frames of madvise itself (a margin of 1 KB), down to stackReleaseSize:
+    // the kernel leaves its guard gap of a megabyte free below the stack, and the part
+    // of the range below the stack's mapping is skipped.
+    volatile char here = 0;
+    uintptr_t page = (uintptr_t)getpagesize();
+    uintptr_t top = ((uintptr_t)&here - 1024) & ~(page - 1);
+    if (top > stackReleaseSize)
+        madvise((void *)(top - stackReleaseSize), stackReleaseSize, MADV_DONTNEED);
+#endif
+#endif
+}
+
 char tailText[130];
 char *childArgv[66];
 
@@ -704,6 +747,45 @@ void buildArguments(const char *path, const uint8_t *tail)
         }
     }
     childArgv[argc] = 0;
+}
+
+// Starts path with childArgv and our environment; 0 and the child's id, or the error of
+// the start. By vfork: the child borrows this process's memory and stack until its exec,
+// so the start copies nothing and needs no stack of its own. All signals are blocked
+// around it, so that no handler of ours runs in the borrowed memory; the child then
+// sets the command's signals to their defaults (its dispositions are its own), empties
+// its mask and execs, and a failure comes back through the borrowed memory.
+int startCommand(const char *path, pid_t *pid)
+{
+    static const int defaulted[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT,
+                                    SIGWINCH, SIGCHLD, SIGTTIN, SIGTTOU};
+    sigset_t all, saved;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved);
+    volatile int childError = 0;
+    pid_t child = vfork();
+    if (child == 0) {
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = SIG_DFL;
+        for (int s : defaulted)
+            sigaction(s, &action, 0);
+        sigset_t empty;
+        sigemptyset(&empty);
+        sigprocmask(SIG_SETMASK, &empty, 0);
+        execve(path, childArgv, environ);
+        childError = errno != 0 ? errno : ENOEXEC;
+        _exit(127);
+    }
+    int error = child < 0 ? errno : childError;
+    if (child > 0 && error != 0) {
+        int status;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    sigprocmask(SIG_SETMASK, &saved, 0);
+    *pid = child;
+    return error;
 }
 
 // Waits for the child, passing SIGTERM and SIGHUP on to it.
@@ -843,7 +925,7 @@ uint8_t dosReadCharNoEcho(void)
 void dosGetTime(uint16_t *cx, uint16_t *dx)
 {
     struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    readClock(CLOCK_REALTIME, &now);
     time_t seconds = now.tv_sec;
     struct tm local;
     if (localtime_r(&seconds, &local) == 0)
@@ -865,10 +947,15 @@ bool dosPathExists(const char *path)
 uint16_t dosLargestFreeBlock(void)
 {
     uint64_t bytes = 0xFFFFull * 16;
-    long pages = sysconf(_SC_AVPHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0 && (uint64_t)pages * (uint64_t)pageSize < bytes)
-        bytes = (uint64_t)pages * (uint64_t)pageSize;
+    // Free memory as the C library's count of available pages has it (free and buffer
+    // memory), asked of the kernel directly.
+    struct sysinfo info;
+    if (sysinfo(&info) == 0) {
+        uint64_t unit = info.mem_unit != 0 ? info.mem_unit : 1;
+        uint64_t free = ((uint64_t)info.freeram + info.bufferram) * unit;
+        if (free > 0 && free < bytes)
+            bytes = free;
+    }
     struct rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         limit.rlim_cur < bytes)
@@ -902,25 +989,11 @@ int16_t dosExec(const char *path, const uint8_t *commandTail)
     stop.sa_handler = caught[SIGTSTP] ? SIG_DFL : SIG_IGN;   // Ctrl-Z stops both together
     sigaction(SIGTSTP, &stop, &oldTstp);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults, empty;
-    sigemptyset(&defaults);
-    int defaulted[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT,
-                       SIGWINCH, SIGCHLD, SIGTTIN, SIGTTOU};
-    for (int s : defaulted)
-        sigaddset(&defaults, s);
-    sigemptyset(&empty);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+    releaseScratch();
     pid_t pid = 0;
-    int error = posix_spawn(&pid, path, 0, &attributes, childArgv, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error == 0) {
+    int error = startCommand(path, &pid);
+    if (error == 0)
         waitForChild(pid);
-    }
 
     sigaction(SIGINT, &oldInt, 0);
     sigaction(SIGQUIT, &oldQuit, 0);
@@ -1072,11 +1145,33 @@ int parseNumber(const char *text, int fallback)
     return (int)value;
 }
 
-void configure()
+#ifdef PC_POSIX_MUSL
+// musl's character set is UTF-8 in every locale but C and POSIX, and the locale of
+// LC_CTYPE is the first of LC_ALL, LC_CTYPE and LANG that is set and not empty (C.UTF-8
+// when none is): its setlocale and nl_langinfo(CODESET) would say exactly this, at the
+// cost of their locale tables in the program.
+bool localeIsUtf8()
+{
+    const char *names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char *name : names) {
+        const char *value = getenv(name);
+        if (value != 0 && value[0] != 0)
+            return strcmp(value, "C") != 0 && strcmp(value, "POSIX") != 0;
+    }
+    return true;
+}
+#else
+bool localeIsUtf8()
 {
     setlocale(LC_CTYPE, "");
     const char *codeset = nl_langinfo(CODESET);
-    utf8 = codeset != 0 && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+    return codeset != 0 && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+}
+#endif
+
+void configure()
+{
+    utf8 = localeIsUtf8();
 
     const char *noColor = getenv("NO_COLOR");
     const char *term = getenv("TERM");
@@ -1092,8 +1187,11 @@ void configure()
     int pace = posixPaceSetting(getenv("MENU_PACE"), defaultPace);
     pacer.enabled = pace > 0;
     pacer.intervalNs = pace > 0 ? 1000000000 / pace : 0;
-    rendererInit(&renderer, utf8, colorMode, screenRows, screenColumns);
-    outputInit(&output, terminalSink, 0);
+    scratch = (uint8_t *)(((uintptr_t)scratchBlock + scratchPage - 1) &
+                          ~(uintptr_t)(scratchPage - 1));
+    rendererInit(&renderer, (RendererShadow *)(scratch + outputCapacity), utf8, colorMode,
+                 screenRows, screenColumns);
+    outputInit(&output, scratch, terminalSink, 0);
 }
 
 void openTerminal()

@@ -4,8 +4,10 @@
 
 // ---------------------------------------------------------------- output
 
-void outputInit(Output *out, void (*sink)(void *, const uint8_t *, size_t), void *context)
+void outputInit(Output *out, uint8_t *buffer, void (*sink)(void *, const uint8_t *, size_t),
+                void *context)
 {
+    out->data = buffer;
     out->length = 0;
     out->sink = sink;
     out->context = context;
@@ -22,9 +24,9 @@ void outputBytes(Output *out, const void *bytes, size_t length)
 {
     const uint8_t *from = (const uint8_t *)bytes;
     while (length > 0) {
-        if (out->length == sizeof out->data)
+        if (out->length == outputCapacity)
             outputFlush(out);
-        size_t room = sizeof out->data - out->length;
+        size_t room = outputCapacity - out->length;
         size_t n = length < room ? length : room;
         for (size_t i = 0; i < n; ++i)
             out->data[out->length + i] = from[i];
@@ -230,8 +232,11 @@ static void initGlyphs(Renderer *r)
         r->glyphLength[c] = (uint8_t)glyphBytes((uint8_t)c, r->utf8, r->glyph[c]);
 }
 
-void rendererInit(Renderer *r, bool utf8, ColorMode colors, int rows, int columns)
+void rendererInit(Renderer *r, RendererShadow *shadow, bool utf8, ColorMode colors, int rows,
+                  int columns)
 {
+    r->shownCharacter = shadow->character;
+    r->shownPen = shadow->pen;
     r->utf8 = utf8;
     r->colors = colors;
     initGlyphs(r);

@@ -22,15 +22,18 @@ enum ColorMode {
     colorNone          // NO_COLOR: bold and reverse video only
 };
 
-// A growing run of bytes; when it is full, sink takes what it holds.
+// A growing run of bytes in a buffer of outputCapacity bytes that its owner provides; when
+// it is full, sink takes what it holds.
+enum { outputCapacity = 16384 };
 struct Output {
-    uint8_t data[16384];
+    uint8_t *data;
     size_t length;
     void (*sink)(void *context, const uint8_t *bytes, size_t length);
     void *context;
 };
 
-void outputInit(Output *out, void (*sink)(void *, const uint8_t *, size_t), void *context);
+void outputInit(Output *out, uint8_t *buffer, void (*sink)(void *, const uint8_t *, size_t),
+                void *context);
 void outputBytes(Output *out, const void *bytes, size_t length);
 void outputText(Output *out, const char *text);
 void outputNumber(Output *out, unsigned value);
@@ -46,6 +49,14 @@ struct Pen {
     uint8_t reverse;
 };
 
+// The copy of what the terminal shows, kept apart from the renderer's state: its contents
+// matter only while the renderer holds them valid, so its owner may give its memory back
+// to the system whenever the terminal is not this layer's (while a command runs).
+struct RendererShadow {
+    uint8_t character[screenRows][screenColumns];
+    uint8_t pen[screenRows][screenColumns];
+};
+
 struct Renderer {
     bool utf8;
     ColorMode colors;
@@ -53,8 +64,8 @@ struct Renderer {
     bool shadowValid;                // false: the terminal's contents are unknown
     bool borderKnown;                // the program has set the border colour
     bool cellsUnknown;               // every cell is to be sent, none is known
-    uint8_t shownCharacter[screenRows][screenColumns];
-    uint8_t shownPen[screenRows][screenColumns];   // a pen code (see penOfCode)
+    uint8_t (*shownCharacter)[screenColumns];     // of the shadow
+    uint8_t (*shownPen)[screenColumns];           // a pen code (see penOfCode)
     uint8_t shownBorder;
     int cursorRow, cursorColumn;     // -1: not known
     bool penKnown;
@@ -65,7 +76,8 @@ struct Renderer {
     uint8_t glyphLength[256];
 };
 
-void rendererInit(Renderer *r, bool utf8, ColorMode colors, int rows, int columns);
+void rendererInit(Renderer *r, RendererShadow *shadow, bool utf8, ColorMode colors, int rows,
+                  int columns);
 // Until the program sets the border colour, the border is whoever ran it's: the window
 // outside the screen is left as it is, and a repaint sends every cell of the screen
 // rather than blanking the whole window first.

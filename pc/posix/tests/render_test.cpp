@@ -80,6 +80,8 @@ int blankShown(int fg, int bg, bool reverse)
 
 struct Harness {
     Renderer renderer;
+    RendererShadow shadow;
+    uint8_t outputBuffer[outputCapacity];
     Output output;
     std::string bytes;
     Terminal terminal;
@@ -94,8 +96,8 @@ struct Harness {
         : terminal(rows, columns), colors(colors_)
     {
         modelReset();
-        rendererInit(&renderer, utf8, colors, rows, columns);
-        outputInit(&output, sink, this);
+        rendererInit(&renderer, &shadow, utf8, colors, rows, columns);
+        outputInit(&output, outputBuffer, sink, this);
         rendererEnter(&renderer, &output);
         rendererBorderSet(&renderer);
     }
