@@ -37,10 +37,15 @@
 //   file rather than a hang; a pipe that gives nothing for 10 s ends there (a read
 //   error, which the loader takes as the end of the file). A directory is not opened,
 //   as on DOS.
-// - Commands: posix_spawn of the interpreter with "-c" and the line (the tail's switch
-//   and "C "), our environment, default signals and an empty signal mask. 0 when it
+// - Commands: the interpreter with "-c" and the line (the tail's switch and "C "), our
+//   environment, default signals and an empty signal mask, started by vfork and execve
+//   (no copy of the program and no stack of the start's own stay resident). 0 when it
 //   ran, whatever its status; a start that failed gives a DOS-like code (2 not found,
 //   3 path not found, 5 access denied, 8 no memory, 11 not a program).
+// - Resident memory while a command runs: what the next draw rebuilds anyway (the output
+//   buffer, the renderer's shadow) and the stack below the start's frame are given back
+//   to the system before the command starts; the clocks are read by system call, so the
+//   kernel's shared clock page is never mapped in.
 // - The terminal's mode, from the first draw until the terminal is given back: no echo,
 //   no line editing, no CR translation, no flow control; signals stay on for Ctrl-Z
 //   only (the interrupt and quit characters are switched off), so Ctrl-C reaches the
