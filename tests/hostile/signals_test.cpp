@@ -337,4 +337,54 @@ TEST_P(StopAndGo, TheTerminalIsGivenBackAndTakenBack)
 INSTANTIATE_TEST_SUITE_P(Hostile, StopAndGo, ::testing::ValuesIn(stopCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------------------ ignored at start
+
+// A signal ignored when menu starts (nohup; a background job of a shell without job
+// control ignores SIGINT and SIGQUIT) stays ignored for the commands it runs, as it
+// would for a program started by the shell itself: the user asked for it once.
+struct IgnoredCase {
+    const char *name;
+    int signal;
+    const char *trap;
+};
+
+void PrintTo(const IgnoredCase &c, std::ostream *out) { *out << c.name; }
+
+class IgnoredAtStart : public ::testing::TestWithParam<IgnoredCase> {};
+
+const IgnoredCase ignoredCases[] = {
+    {"Hup", SIGHUP, "HUP"},
+    {"Int", SIGINT, "INT"},
+    {"Quit", SIGQUIT, "QUIT"},
+};
+
+TEST_P(IgnoredAtStart, StaysIgnoredInTheCommand)
+{
+    const IgnoredCase &c = GetParam();
+    TempDir dir;
+    dir.write("menu.dat", colours + "grep ^SigIgn: /proc/$$/status > ignored.txt\n");
+    Options options = programOptions(
+        "/bin/sh", dir.path(),
+        {"-c", std::string("trap '' ") + c.trap + "; exec " + MENU_PROGRAM + " menu.dat"});
+    Terminal term(options);
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return menuReady(t, "grep"); })) << term.dump();
+    term.scribble();
+    term.sendKeys(e2e::keys::enter);
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) {
+        return menuReady(t, "grep") && scribbleLeft(t).empty();
+    })) << term.dump();
+    term.sendKeys(e2e::keys::esc);
+    e2e::ExitResult result = term.waitForExit();
+    EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
+
+    std::string line = firstLine(dir.file("ignored.txt"));
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_TRUE(mask & (1ull << (c.signal - 1)))
+        << strsignal(c.signal) << " is not ignored in the command: " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, IgnoredAtStart, ::testing::ValuesIn(ignoredCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
