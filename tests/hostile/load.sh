@@ -3,7 +3,7 @@
 #   10,000 cycles of choose-run-return in one menu run (the free-space figure, the
 #   resident set and the open descriptors at the start and the end, cycles a second),
 #   1,000 runs of notice with 1,001 keys typed ahead (no key lost, runs a second).
-# The test suite runs the same tests with 200 cycles and 100 notice runs.
+# The test suite runs the same tests with 1,000 cycles and 300 notice runs.
 #
 #   tests/hostile/load.sh [BUILD_DIR]        (default: build)
 #   CYCLES=... RUNS=... tests/hostile/load.sh

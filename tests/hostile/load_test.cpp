@@ -43,7 +43,7 @@ std::string figureOf(const Terminal &t)
 // the whole screen comes back every time.
 TEST(Load, ChooseRunReturnCycles)
 {
-    const int cycles = setting("HOSTILE_LOAD_CYCLES", 200);
+    const int cycles = setting("HOSTILE_LOAD_CYCLES", 1000);
     const int warmUp = cycles >= 100 ? 20 : 0;
     TempDir dir;
     dir.write("menu.dat", colours + "true\nfalse\n");
@@ -103,7 +103,7 @@ TEST(Load, ChooseRunReturnCycles)
 // is still there for the program after them.
 TEST(Load, NoticeRunsLoseNoKeyTypedAhead)
 {
-    const int runs = setting("HOSTILE_NOTICE_RUNS", 100);
+    const int runs = setting("HOSTILE_NOTICE_RUNS", 300);
     const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string keys;
     for (int i = 0; i <= runs; ++i)

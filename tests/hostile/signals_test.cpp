@@ -1,11 +1,14 @@
 // Signals at every moment of a run, a terminal that goes away, Ctrl-Z and fg: the
 // terminal always comes back as the shell needs it, and nothing is left running.
 #include "common.h"
+#include "screens.h"
 
 #include <gtest/gtest.h>
 #include <vterm_keycodes.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -149,6 +152,37 @@ TEST_P(Signals, TheTerminalComesBack)
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Signals, ::testing::ValuesIn(signalCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A terminal that stops reading (a frozen window, a stalled connection) leaves menu
+// blocked in a write. A signal that ends the program must still end it: nothing is
+// read from the terminal while the test waits.
+TEST(SignalsStalled, TermEndsMenuWhoseOutputIsBlocked)
+{
+    TempDir dir;
+    dir.write("menu.dat", colours + "true\n");
+    Terminal term(programOptions(MENU_PROGRAM, dir.path(), {"menu.dat"}));
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return menuReady(t, "true"); })) << term.dump();
+    // Each cycle repaints the whole screen: far more than the terminal's buffers hold.
+    term.sendKeys(std::string(60, '\r'));
+    // Blocked once it waits in a write that the terminal does not take.
+    auto blockedInWrite = [&] {
+        std::string call = firstLine("/proc/" + std::to_string(term.pid()) + "/syscall");
+        return call.rfind(std::to_string(SYS_write) + " ", 0) == 0;
+    };
+    bool blocked = false;
+    for (int i = 0; i < 3000 && !blocked; ++i) {
+        struct pollfd none = {-1, 0, 0};
+        poll(&none, 1, 10);   // a look every 10 ms, for 30 s at most
+        blocked = blockedInWrite();
+    }
+    if (!blocked)
+        GTEST_SKIP() << "the terminal's buffers took all the output";
+    kill(term.pid(), SIGTERM);
+    EXPECT_TRUE(waitUntilGone(term.pid(), 20)) << "menu still runs, blocked in its write";
+    e2e::ExitResult result = term.waitForExit();
+    EXPECT_TRUE(result.signaled && result.signal == SIGTERM) << describe(result);
+    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+}
 
 // ------------------------------------------------------------------ the terminal goes away
 
