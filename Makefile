@@ -3,6 +3,7 @@
 #   make test    install what the tests need (Debian packages) and run every test
 #   make bench   measure menu against the launchers a user would pick instead
 #   make fuzz    fuzz the menu file loader (FUZZ_SECONDS, default 600)
+#   make load    10,000 cycles of menu and 1,000 runs of notice, with their figures
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -14,7 +15,7 @@ packages = $(shell sed -e 's/\#.*//' $(1))
 BUILD_PACKAGES = $(call packages,tools/packages-build.txt)
 TEST_PACKAGES  = $(BUILD_PACKAGES) $(call packages,tools/packages-test.txt)
 
-.PHONY: all build run test release test-unit test-asan test-dos deps deps-build install bench fuzz clean
+.PHONY: all build run test release test-unit test-asan test-dos deps deps-build install bench fuzz load clean
 
 all: build
 
@@ -61,6 +62,11 @@ release: deps
 # Figures of menu against the launchers a user would pick instead (installs them).
 bench: deps
 	bench/run.sh
+
+# The long load runs: 10,000 menu cycles and 1,000 notice runs, with their figures.
+load: deps
+	$(MAKE) build
+	tests/hostile/load.sh $(BUILD)
 
 # The menu file loader under libFuzzer, for FUZZ_SECONDS (default 600).
 fuzz: deps
