@@ -38,10 +38,11 @@
 //   error, which the loader takes as the end of the file). A directory is not opened,
 //   as on DOS.
 // - Commands: the interpreter with "-c" and the line (the tail's switch and "C "), our
-//   environment, default signals and an empty signal mask, started by vfork and execve
-//   (no copy of the program and no stack of the start's own stay resident). 0 when it
-//   ran, whatever its status; a start that failed gives a DOS-like code (2 not found,
-//   3 path not found, 5 access denied, 8 no memory, 11 not a program).
+//   environment, default signals (those ignored at start stay ignored) and an empty
+//   signal mask, started by vfork and execve (no copy of the program and no stack of
+//   the start's own stay resident). 0 when it ran, whatever its status; a start that
+//   failed gives a DOS-like code (2 not found, 3 path not found, 5 access denied, 8 no
+//   memory, 11 not a program).
 // - Resident memory while a command runs: what the next draw rebuilds anyway (the output
 //   buffer, the renderer's shadow) and the stack below the start's frame are given back
 //   to the system before the command starts; the clocks are read by system call, so the
@@ -171,6 +172,7 @@ volatile sig_atomic_t suspendPending;
 volatile sig_atomic_t continuePending;
 int wakeFds[2] = {-1, -1};        // written by the handlers, so that a poll wakes up
 bool caught[NSIG];                // signals this layer handles (not ignored at start)
+bool ignoredAtStart[NSIG];        // and those found ignored: the commands get them so too
 
 // ---------------------------------------------------------------- pacing
 
@@ -758,7 +760,8 @@ void buildArguments(const char *path, const uint8_t *tail)
 // the start. By vfork: the child borrows this process's memory and stack until its exec,
 // so the start copies nothing and needs no stack of its own. All signals are blocked
 // around it, so that no handler of ours runs in the borrowed memory; the child then
-// sets the command's signals to their defaults (its dispositions are its own), empties
+// sets the command's signals to their defaults, or to ignored for those that were ignored
+// when this program started (its dispositions are its own), empties
 // its mask and execs, and a failure comes back through the borrowed memory.
 int startCommand(const char *path, pid_t *pid)
 {
@@ -772,9 +775,10 @@ int startCommand(const char *path, pid_t *pid)
     if (child == 0) {
         struct sigaction action;
         memset(&action, 0, sizeof action);
-        action.sa_handler = SIG_DFL;
-        for (int s : defaulted)
+        for (int s : defaulted) {
+            action.sa_handler = ignoredAtStart[s] ? SIG_IGN : SIG_DFL;
             sigaction(s, &action, 0);
+        }
         sigset_t empty;
         sigemptyset(&empty);
         sigprocmask(SIG_SETMASK, &empty, 0);
@@ -1242,6 +1246,13 @@ void installSignals()
             fcntl(fd, F_SETFD, FD_CLOEXEC);
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         }
+    }
+    // Before anything here changes them: nohup's and the shell's choices for the commands.
+    // SIGCHLD is not passed on (an ignored SIGCHLD changes what a wait does).
+    for (int s = 1; s < NSIG; ++s) {
+        struct sigaction old;
+        if (s != SIGCHLD && sigaction(s, 0, &old) == 0)
+            ignoredAtStart[s] = old.sa_handler == SIG_IGN;
     }
     // A reader gone from a pipe is a failed write, not the end of the program.
     signal(SIGPIPE, SIG_IGN);

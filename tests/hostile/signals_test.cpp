@@ -429,9 +429,7 @@ TEST_P(IgnoredAtStart, StaysIgnoredInTheCommand)
         << strsignal(c.signal) << " is not ignored in the command: " << line;
 }
 
-// DISABLED_ until the layer's fault is fixed: startCommand() in pc/posix/posix.cpp sets
-// every signal of the command to its default, those ignored at start included.
-INSTANTIATE_TEST_SUITE_P(DISABLED_LayerFault, IgnoredAtStart, ::testing::ValuesIn(ignoredCases),
+INSTANTIATE_TEST_SUITE_P(LayerFault, IgnoredAtStart, ::testing::ValuesIn(ignoredCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
