@@ -365,6 +365,9 @@ void takeTerminal()
         _exit(1);
     }
     if (tcgetattr(ttyFd, &savedModes) < 0) {
+        // Taken before (a command ran, the program comes back to draw): it went away.
+        if (everTaken)
+            terminalLost();
         ttyOpenError = errno;
         noTerminal();
     }

@@ -219,9 +219,6 @@ const HangupCase hangupCases[] = {
     {"UnderNohupWhileWaitingForAKey", waitingForKey, true},
 };
 
-// DISABLED_ until the layer's fault is fixed: after the command, takeTerminal() in
-// pc/posix/posix.cpp finds the terminal gone and says "no terminal to draw on (/dev/tty:
-// Input/output error)" instead of "the terminal went away".
 const HangupCase hangupLayerFaults[] = {
     {"UnderNohupWhileACommandRuns", runningCommand, true},
 };
@@ -267,7 +264,7 @@ TEST_P(Hangup, MenuEndsAtOnceWithoutBusyLoopOrOrphan)
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Hangup, ::testing::ValuesIn(hangupCases),
                          [](const auto &info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_LayerFault, Hangup, ::testing::ValuesIn(hangupLayerFaults),
+INSTANTIATE_TEST_SUITE_P(LayerFault, Hangup, ::testing::ValuesIn(hangupLayerFaults),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ Ctrl-Z and fg
