@@ -622,8 +622,8 @@ def main():
     model = readModel(args.model) if args.model else None
 
     programs = []
-    for spec in args.menu:
-        label, path = spec.split("=", 1)
+    for given in args.menu:
+        label, path = given.split("=", 1)
         env = dict(baseEnv, MENU_PACE="0")
         programs.append(Program(label, [path, "bench.dat"], env, b"C", None, model))
     for tool in [t for t in args.peers.split(",") if t]:
