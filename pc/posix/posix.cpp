@@ -207,6 +207,13 @@ void writeAllRaw(int fd, const void *bytes, size_t length, int *error)
     const uint8_t *p = (const uint8_t *)bytes;
     while (length > 0) {
         ssize_t n = write(fd, p, length);
+        // A signal cuts a blocked write short (EINTR, or a part written). One that ends the
+        // program must not leave it waiting for a terminal that takes nothing (a frozen
+        // window): from then on the terminal gets what it takes at once (the sink drops
+        // the rest), so the modes are given back and the end comes.
+        if ((n < 0 ? errno == EINTR : (size_t)n < length) && terminateSignal != 0 &&
+            fd == ttyFd)
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

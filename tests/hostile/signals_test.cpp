@@ -156,10 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, Signals, ::testing::ValuesIn(signalCases),
 // A terminal that stops reading (a frozen window, a stalled connection) leaves menu
 // blocked in a write. A signal that ends the program must still end it: nothing is
 // read from the terminal while the test waits.
-// DISABLED_ until the layer's fault is fixed: writeAllRaw() in pc/posix/posix.cpp retries
-// a write that a signal interrupted, so a SIGTERM never ends a menu whose terminal
-// takes no output.
-TEST(SignalsStalled, DISABLED_TermEndsMenuWhoseOutputIsBlocked)
+TEST(SignalsStalled, TermEndsMenuWhoseOutputIsBlocked)
 {
     TempDir dir;
     dir.write("menu.dat", colours + "true\n");
