@@ -990,7 +990,14 @@ int16_t dosExec(const char *path, const uint8_t *commandTail)
     buildArguments(path, commandTail);
 
     // The command gets the terminal as the shell would give it: modes as found, colours
-    // reset, cursor shown, where the PC's cursor is (its output starts there).
+    // reset, cursor shown, where the PC's cursor is (its output starts there). Interrupt
+    // and quit are the command's from the moment the terminal's modes make them keys
+    // again: one typed before the command starts must not end menu.
+    struct sigaction ignore, oldInt, oldQuit, oldTstp;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
     pacer.armed = false;
     if (taken) {
         int row = screenModel.cursorRow < screenRows ? screenModel.cursorRow : screenRows - 1;
@@ -998,11 +1005,6 @@ int16_t dosExec(const char *path, const uint8_t *commandTail)
         giveBack(row, column);
     }
 
-    struct sigaction ignore, oldInt, oldQuit, oldTstp;
-    memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
     struct sigaction stop;
     memset(&stop, 0, sizeof stop);
     stop.sa_handler = caught[SIGTSTP] ? SIG_DFL : SIG_IGN;   // Ctrl-Z stops both together
@@ -1011,8 +1013,17 @@ int16_t dosExec(const char *path, const uint8_t *commandTail)
     releaseScratch();
     pid_t pid = 0;
     int error = startCommand(path, &pid);
-    if (error == 0)
+    if (error == 0) {
+        // A Ctrl-Z typed after the terminal was given back but before the command started
+        // reached only menu's handler. The terminal sends it to the whole foreground group:
+        // sent again to the group (menu and the command share it), it stops the command
+        // with menu, as a Ctrl-Z a moment later would; the others had it already.
+        if (suspendPending && caught[SIGTSTP]) {
+            suspendPending = 0;
+            kill(0, SIGTSTP);
+        }
         waitForChild(pid);
+    }
 
     sigaction(SIGINT, &oldInt, 0);
     sigaction(SIGQUIT, &oldQuit, 0);
