@@ -153,7 +153,13 @@ Output output;
 // Nothing else is page-aligned, so that the small state packs into few pages.
 enum { scratchPage = 4096, scratchSize = outputCapacity + sizeof(RendererShadow) };
 uint8_t scratchBlock[scratchSize + 2 * scratchPage];
-uint8_t *scratch;             // scratchBlock's first page boundary
+// scratchBlock's first page boundary: worked out, not stored, so that no variable of
+// the layer's lies on the block's slack page and keeps it resident.
+uint8_t *scratchStart()
+{
+    uintptr_t block = (uintptr_t)scratchBlock;
+    return (uint8_t *)((block + scratchPage - 1) & ~(uintptr_t)(scratchPage - 1));
+}
 
 // Text of standard error that went onto the screen, written again plainly at the end
 // when part of it fell outside a terminal smaller than the screen.
@@ -713,7 +719,7 @@ int16_t dosErrorOf(int error)
 __attribute__((noinline)) void releaseScratch()
 {
 #ifdef MADV_DONTNEED
-    madvise(scratch, (scratchSize + scratchPage - 1) & ~(size_t)(scratchPage - 1),
+    madvise(scratchStart(), (scratchSize + scratchPage - 1) & ~(size_t)(scratchPage - 1),
             MADV_DONTNEED);
 #if !defined(__SANITIZE_ADDRESS__)
     // Below the frames of madvise itself (a margin of 1 KB), down to stackReleaseSize:
@@ -1217,8 +1223,7 @@ void configure()
     int pace = posixPaceSetting(getenv("MENU_PACE"), defaultPace);
     pacer.enabled = pace > 0;
     pacer.intervalNs = pace > 0 ? 1000000000 / pace : 0;
-    scratch = (uint8_t *)(((uintptr_t)scratchBlock + scratchPage - 1) &
-                          ~(uintptr_t)(scratchPage - 1));
+    uint8_t *scratch = scratchStart();
     rendererInit(&renderer, (RendererShadow *)(scratch + outputCapacity), utf8, colorMode,
                  screenRows, screenColumns);
     outputInit(&output, scratch, terminalSink, 0);
