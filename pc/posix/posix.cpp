@@ -1167,20 +1167,6 @@ uintptr_t sysStackPosition(void)
 
 namespace {
 
-int parseNumber(const char *text, int fallback)
-{
-    if (text == 0 || *text == 0)
-        return fallback;
-    long value = 0;
-    for (const char *p = text; *p != 0; ++p) {
-        if (*p < '0' || *p > '9')
-            return fallback;
-        if (value < 100000000)
-            value = value * 10 + (*p - '0');
-    }
-    return (int)value;
-}
-
 #ifdef PC_POSIX_MUSL
 // musl's character set is UTF-8 in every locale but C and POSIX, and the locale of
 // LC_CTYPE is the first of LC_ALL, LC_CTYPE and LANG that is set and not empty (C.UTF-8
@@ -1217,7 +1203,7 @@ void configure()
     else
         colorMode = posixColorModeForTerm(term);
 
-    int escape = parseNumber(getenv("ESCDELAY"), defaultEscapeWaitMs);
+    int escape = posixNumberSetting(getenv("ESCDELAY"), defaultEscapeWaitMs);
     escapeWaitMs = escape < 1 ? 1 : escape > 2000 ? 2000 : escape;
 
     int pace = posixPaceSetting(getenv("MENU_PACE"), defaultPace);

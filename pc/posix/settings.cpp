@@ -17,12 +17,10 @@ ColorMode posixColorModeForTerm(const char *term)
     return colorSixteen;
 }
 
-int posixPaceSetting(const char *text, int fallback)
+int posixNumberSetting(const char *text, int fallback)
 {
     if (text == 0 || text[0] == 0)
         return fallback;
-    if (strcmp(text, "off") == 0 || strcmp(text, "OFF") == 0 || strcmp(text, "no") == 0)
-        return 0;
     long value = 0;
     for (const char *p = text; *p != 0; ++p) {
         if (*p < '0' || *p > '9')
@@ -30,6 +28,14 @@ int posixPaceSetting(const char *text, int fallback)
         if (value < 100000000)
             value = value * 10 + (*p - '0');
     }
-    return value > 1000000 ? 1000000 : (int)value;
+    return (int)value;
 }
 
+int posixPaceSetting(const char *text, int fallback)
+{
+    if (text != 0 && (strcmp(text, "off") == 0 || strcmp(text, "OFF") == 0 ||
+                      strcmp(text, "no") == 0))
+        return 0;
+    int value = posixNumberSetting(text, fallback);
+    return value > 1000000 ? 1000000 : value;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../common/heap.h"
+#include "../common/uslayout.h"
 #include "../pc.h"
 
 SimPc sim;
@@ -103,20 +104,9 @@ std::vector<SimEvent> simEventsOf(SimCall call)
 
 uint16_t simKey::letter(char c)
 {
-    // Scan codes of the US layout for the keys that carry printable characters.
-    static const char *const rows[] = {
-        "\x02" "1!", "\x03" "2@", "\x04" "3#", "\x05" "4$", "\x06" "5%", "\x07" "6^",
-        "\x08" "7&", "\x09" "8*", "\x0A" "9(", "\x0B" "0)", "\x0C" "-_", "\x0D" "=+",
-        "\x10" "qQ", "\x11" "wW", "\x12" "eE", "\x13" "rR", "\x14" "tT", "\x15" "yY",
-        "\x16" "uU", "\x17" "iI", "\x18" "oO", "\x19" "pP", "\x1A" "[{", "\x1B" "]}",
-        "\x1E" "aA", "\x1F" "sS", "\x20" "dD", "\x21" "fF", "\x22" "gG", "\x23" "hH",
-        "\x24" "jJ", "\x25" "kK", "\x26" "lL", "\x27" ";:", "\x28" "'\"", "\x29" "`~",
-        "\x2B" "\\|", "\x2C" "zZ", "\x2D" "xX", "\x2E" "cC", "\x2F" "vV", "\x30" "bB",
-        "\x31" "nN", "\x32" "mM", "\x33" ",<", "\x34" ".>", "\x35" "/?", "\x39" "  ",
-    };
-    for (const char *row : rows)
-        if (row[1] == c || row[2] == c)
-            return (uint16_t)(((uint8_t)row[0] << 8) | (uint8_t)c);
+    uint8_t scan = usLayoutScanCode((uint8_t)c);
+    if (scan != 0)
+        return (uint16_t)((scan << 8) | (uint8_t)c);
     return (uint8_t)c;
 }
 
