@@ -35,7 +35,10 @@ build: $(BUILD)/CMakeCache.txt
 run: deps-build build
 	cd examples && PATH="$(CURDIR)/$(BUILD):$$PATH" "$(CURDIR)/$(BUILD)/menu" vt7100.dat
 
+# Configured again: a build folder made by `make run` before the test packages were
+# installed has left the tests out.
 test: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE)
 	$(MAKE) build
 	$(MAKE) release
 	@if [ -f CMakePresets.json ]; then $(MAKE) test-dos; fi
