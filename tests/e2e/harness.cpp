@@ -22,6 +22,34 @@
 
 namespace e2e {
 
+std::vector<std::string> childEnvironment(
+    const std::string &home, const std::string &term, const std::string &locale,
+    const std::map<std::string, std::optional<std::string>> &overrides)
+{
+    std::map<std::string, std::string> env;
+    const char *path = getenv("PATH");
+    env["PATH"] = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    env["HOME"] = home;
+    env["TERM"] = term;
+    env["LANG"] = locale;
+    env["LC_ALL"] = locale;
+    env["MENU_PACE"] = "0";
+    // A sanitized build of the program must run under the same rules as the test.
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
+        if (const char *value = getenv(name))
+            env[name] = value;
+    for (const auto &[name, value] : overrides) {
+        if (value)
+            env[name] = *value;
+        else
+            env.erase(name);
+    }
+    std::vector<std::string> strings;
+    for (const auto &[name, value] : env)
+        strings.push_back(name + "=" + value);
+    return strings;
+}
+
 namespace {
 
 constexpr int ansiToPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
@@ -202,27 +230,9 @@ Terminal::Terminal(const Options &options)
 
     // Everything the child needs is made before the fork: after it, only calls that are
     // safe in a child of a possibly threaded parent.
-    std::map<std::string, std::string> env;
-    const char *path = getenv("PATH");
-    env["PATH"] = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    env["HOME"] = options_.cwd.empty() ? "/tmp" : options_.cwd;
-    env["TERM"] = options_.term;
-    env["LANG"] = options_.locale;
-    env["LC_ALL"] = options_.locale;
-    env["MENU_PACE"] = "0";
-    // A sanitized build of the program must run under the same rules as the test.
-    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
-        if (const char *value = getenv(name))
-            env[name] = value;
-    for (const auto &[name, value] : options_.env) {
-        if (value)
-            env[name] = *value;
-        else
-            env.erase(name);
-    }
-    std::vector<std::string> envStrings;
-    for (const auto &[name, value] : env)
-        envStrings.push_back(name + "=" + value);
+    std::vector<std::string> envStrings = childEnvironment(
+        options_.cwd.empty() ? "/tmp" : options_.cwd, options_.term, options_.locale,
+        options_.env);
     std::vector<char *> envp, argv;
     for (auto &s : envStrings)
         envp.push_back(s.data());

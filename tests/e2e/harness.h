@@ -114,6 +114,13 @@ struct Options {
 
 // A snapshot of every cell, for comparing the screen of two moments: two cells are the
 // same when they show the same glyph in the same colours (for blanks, the background).
+// The environment Options describes, as NAME=value strings for execve: PATH (the test
+// runner's), HOME, TERM, LANG and LC_ALL, MENU_PACE=0, the sanitizers' *_OPTIONS and
+// TMPDIR where the runner has them, then overrides (no value unsets a variable).
+std::vector<std::string> childEnvironment(
+    const std::string &home, const std::string &term, const std::string &locale,
+    const std::map<std::string, std::optional<std::string>> &overrides);
+
 struct ScreenImage {
     int rows = 0, columns = 0;
     std::vector<Cell> cells;

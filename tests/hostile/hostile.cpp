@@ -360,25 +360,8 @@ DetachedResult runDetached(const std::vector<std::string> &args, const std::stri
                            const std::map<std::string, std::optional<std::string>> &extra,
                            double timeoutSeconds)
 {
-    std::map<std::string, std::string> env;
-    const char *path = getenv("PATH");
-    env["PATH"] = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    env["HOME"] = cwd;
-    env["TERM"] = "xterm-256color";
-    env["LANG"] = env["LC_ALL"] = "C.UTF-8";
-    env["MENU_PACE"] = "0";
-    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
-        if (const char *value = getenv(name))
-            env[name] = value;
-    for (const auto &[name, value] : extra) {
-        if (value)
-            env[name] = *value;
-        else
-            env.erase(name);
-    }
-    std::vector<std::string> envStrings;
-    for (const auto &[name, value] : env)
-        envStrings.push_back(name + "=" + value);
+    std::vector<std::string> envStrings =
+        e2e::childEnvironment(cwd, "xterm-256color", "C.UTF-8", extra);
     std::vector<char *> envp, argv;
     for (auto &s : envStrings)
         envp.push_back(s.data());
