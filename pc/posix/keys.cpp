@@ -5,11 +5,6 @@
 
 enum : uint8_t { escape = 0x1B };
 
-static uint8_t scanOf(uint8_t c)
-{
-    return usLayoutScanCode(c);
-}
-
 uint16_t keyForByte(uint8_t b)
 {
     switch (b) {
@@ -27,9 +22,9 @@ uint16_t keyForByte(uint8_t b)
     default: break;
     }
     if (b >= 1 && b <= 26)
-        return (uint16_t)(scanOf((uint8_t)('a' + b - 1)) << 8 | b);
+        return (uint16_t)(usLayoutScanCode((uint8_t)('a' + b - 1)) << 8 | b);
     if (b >= 0x20 && b < 0x7F)
-        return (uint16_t)(scanOf(b) << 8 | b);
+        return (uint16_t)(usLayoutScanCode(b) << 8 | b);
     return 0;
 }
 
@@ -50,7 +45,7 @@ static uint16_t altKeyFor(uint8_t b)
     }
     if (b >= 1 && b <= 26)
         b = (uint8_t)('a' + b - 1);
-    uint8_t scan = (b >= 0x21 && b < 0x7F) ? scanOf(b) : 0;
+    uint8_t scan = (b >= 0x21 && b < 0x7F) ? usLayoutScanCode(b) : 0;
     return (uint16_t)(scan << 8);
 }
 
