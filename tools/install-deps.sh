@@ -11,5 +11,7 @@ done
 echo "installing:$need"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $need
+# Another apt-get (a parallel build) may hold the lock: wait for it rather than fail.
+lock="-o DPkg::Lock::Timeout=900"
+$SUDO apt-get $lock update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get $lock install -y -qq --no-install-recommends $need
