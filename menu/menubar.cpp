@@ -1,16 +1,15 @@
 #include "menubar.h"
 
-#include "main.h"
-#include "screen.h"
+#include "support.h"
 
-void drawMenuBar(MenuItem *firstItem, int16_t row, int16_t column)
+void drawMenuBar(MenuItem *firstItem, int16_t row, int16_t column, TextAttribute normal)
 {
     checkFreeSpace();
     MenuItem *item = firstItem;
     int16_t c = column;
     do {
         setCursor(row, c);
-        writeText(item->text, item->labelLength, (int16_t)normalAttribute);
+        writeText(item->text, item->labelLength, (int16_t)normal);
         // A label that runs past column 79 wraps in writeText; its position stays that
         // of its first character, so the highlight later covers the same cells.
         item->row = row;
@@ -70,16 +69,16 @@ static void showLabel(const MenuItem *item, TextAttribute attribute)
     writeText(item->text, item->labelLength, (int16_t)attribute);
 }
 
-MenuItem *chooseMenuItem(MenuItem *firstItem)
+MenuItem *chooseMenuItem(MenuItem *firstItem, TextAttribute normal, TextAttribute highlight)
 {
     MenuItem *current = firstItem;
     for (;;) {
-        showLabel(current, highlightAttribute);
+        showLabel(current, highlight);
         setCursor(current->row, current->column);
         KeyCode key = readKey();
         // Back to normal before acting, so that on Enter and Esc the cursor is left
         // just behind the label, where the command's first output will show.
-        showLabel(current, normalAttribute);
+        showLabel(current, normal);
 
         const KeyBinding *binding = 0;
         for (const KeyBinding &b : keyBindings)

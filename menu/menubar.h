@@ -4,10 +4,14 @@
 
 #include <stdint.h>
 
+#include "../screen/screen.h"
 #include "menufile.h"
 
-void drawMenuBar(MenuItem *firstItem, int16_t row, int16_t column);
-// The chosen item (Enter), or 0 (Esc).
-MenuItem *chooseMenuItem(MenuItem *firstItem);
+// The labels in the normal attribute, each two columns after the last; every item
+// keeps where its label stands.
+void drawMenuBar(MenuItem *firstItem, int16_t row, int16_t column, TextAttribute normal);
+// The chosen item (Enter), or 0 (Esc). The label under the highlight is shown in
+// highlight and goes back to normal when the highlight leaves it.
+MenuItem *chooseMenuItem(MenuItem *firstItem, TextAttribute normal, TextAttribute highlight);
 
 #endif

@@ -6,7 +6,7 @@
 #include "../pc/common/heap.h"
 #include "../pc/common/textfile.h"
 #include "../pc/pc.h"
-#include "main.h"
+#include "support.h"
 
 const ColorName colorTable[] = {
     {"BLACK", 0},  {"BLUE", 1},    {"GREEN", 2}, {"CYAN", 3},    {"RED", 4},
@@ -14,8 +14,10 @@ const ColorName colorTable[] = {
 };
 const int16_t colorTableRows = (int16_t)(sizeof colorTable / sizeof colorTable[0]);
 
-uint16_t foregroundColor = 7;
-uint16_t backgroundColor = 0;
+uint16_t foregroundColor = defaultForeground;
+uint16_t backgroundColor = defaultBackground;
+TextAttribute normalAttribute;
+TextAttribute highlightAttribute;
 char promptText[promptSize];
 
 char *textPoolBlocks[maximumPoolBlocks];
@@ -46,6 +48,12 @@ static void copyBounded(char *target, const char *source, size_t size)
         length = size - 1;
     copyBytes(target, source, length);
     target[length] = 0;
+}
+
+void computeAttributes(void)
+{
+    normalAttribute = (TextAttribute)((backgroundColor & 7) * 16 + foregroundColor);
+    highlightAttribute = (TextAttribute)((foregroundColor & 7) * 16 + backgroundColor);
 }
 
 // ---------------------------------------------------------------- words

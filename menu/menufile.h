@@ -1,9 +1,13 @@
 // The menu definition file: finding it (under its name, then along PATH), reading it
-// into the ring of menu items, and its colour and prompt directives.
+// into the ring of menu items, and its colour and prompt directives. The colours live
+// here, and with them the two attributes that the screen is drawn in.
 #ifndef MENU_MENUFILE_H
 #define MENU_MENUFILE_H
 
 #include <stdint.h>
+
+#include "../pc/common/bytes.h"
+#include "../screen/screen.h"
 
 struct MenuItem {
     char *text;             // the whole trimmed line, which is also the command
@@ -26,6 +30,23 @@ enum {
     maximumPoolBlocks = 3
 };
 
+extern uint16_t foregroundColor;
+extern uint16_t backgroundColor;
+// The menu's own colours, and the reverse for the chosen label.
+extern TextAttribute normalAttribute;
+extern TextAttribute highlightAttribute;
+extern char promptText[promptSize];
+
+// Sets both attributes from foregroundColor and backgroundColor.
+void computeAttributes(void);
+MenuItem *loadMenuFile(const char *name);
+
+// ---------------------------------------------------------------- for the tests
+// The steps of the load, and where it keeps the texts, so that a test can take them
+// one by one.
+
+enum { defaultForeground = 7, defaultBackground = 0 };
+
 struct ColorName {
     const char *name;
     int16_t value;
@@ -34,15 +55,10 @@ struct ColorName {
 extern const ColorName colorTable[];
 extern const int16_t colorTableRows;
 
-extern uint16_t foregroundColor;
-extern uint16_t backgroundColor;
-extern char promptText[promptSize];
-
 // The blocks of textPoolSize bytes that hold the entries' texts, in the order taken.
 extern char *textPoolBlocks[maximumPoolBlocks];
 extern int16_t textPoolBlockCount;
 
-MenuItem *loadMenuFile(const char *name);
 bool findMenuFile(const char *name, char *candidate);
 bool nextPathEntry(char *list, char *entry, uint16_t entrySize);
 int16_t trimBlanks(char *line);
@@ -50,5 +66,16 @@ int16_t splitTokens(char *buffer, char **words, int16_t limit);
 bool keywordMatches(const char *word, const char *keyword);
 bool applyColorDirective(const char *line);
 bool applyTextDirective(const char *line);
+
+// The colours, the prompt and the pool as the program finds them when loaded.
+inline void resetMenuFileForTests(void)
+{
+    foregroundColor = defaultForeground;
+    backgroundColor = defaultBackground;
+    fillBytes(promptText, 0, sizeof promptText);
+    fillBytes(textPoolBlocks, 0, sizeof textPoolBlocks);
+    textPoolBlockCount = 0;
+    computeAttributes();
+}
 
 #endif

@@ -1,8 +1,8 @@
 #include "title.h"
 
 #include "../pc/pc.h"
-#include "main.h"
-#include "screen.h"
+#include "../screen/screen.h"
+#include "support.h"
 
 // The picture, made from tools/title.txt by tools/make_title_art.py.
 #include "titleart.inc"

@@ -1,6 +1,6 @@
 // The notice about the ASKLY add-on: a framed page of text, a prompt, one key.
-#include "../menu/screen.h"
 #include "../pc/pc.h"
+#include "../screen/screen.h"
 
 enum {
     noticeAttribute = 7,     // light grey on black, whatever the menu's colours are
@@ -9,13 +9,7 @@ enum {
     frameLeft = 3,
     frameRight = 77,
     textColumn = 5,
-    promptRow = 23,
-    glyphTopLeft = 0xC9,
-    glyphTopRight = 0xBB,
-    glyphBottomLeft = 0xC8,
-    glyphBottomRight = 0xBC,
-    glyphVertical = 0xBA,
-    glyphHorizontal = 0xCD
+    promptRow = 23
 };
 
 struct NoticeLine {
@@ -42,7 +36,6 @@ static const NoticeLine noticeText[] = {
     {20, " Ask your dealer for ASKLY today, or write to us at the address in the\n"},
     {21, " Vantor 7100 guide for a demo.\n"},
 };
-enum { noticeLineCount = sizeof noticeText / sizeof noticeText[0] };
 
 static const char prompt[] = "Strike a key when ready . . .\n";
 
@@ -52,29 +45,6 @@ static int16_t lengthToNewline(const char *text)
     while (text[length] != '\n')
         ++length;
     return length;
-}
-
-static void writeGlyph(uint8_t glyph)
-{
-    char cell = (char)glyph;
-    writeText(&cell, 1, noticeAttribute);
-}
-
-static void drawEdge(int16_t row, uint8_t left, uint8_t right)
-{
-    setCursor(row, frameLeft);
-    writeGlyph(left);
-    for (int16_t column = frameLeft + 1; column < frameRight; ++column)
-        writeGlyph(glyphHorizontal);
-    writeGlyph(right);
-}
-
-static const char *lineOnRow(int16_t row)
-{
-    for (int16_t i = 0; i < noticeLineCount; ++i)
-        if (noticeText[i].row == row)
-            return noticeText[i].text;
-    return 0;
 }
 
 // DOS's own input honours Ctrl-C and Ctrl-Break. An extended key arrives as a 0 and
@@ -91,19 +61,13 @@ int16_t programMain(int16_t, char **)
     scrollUp(0, 0, 0, 24, 79, noticeAttribute);
     setCursor(0, 0);
 
-    drawEdge(frameTop, glyphTopLeft, glyphTopRight);
-    for (int16_t row = frameTop + 1; row < frameBottom; ++row) {
-        setCursor(row, frameLeft);
-        writeGlyph(glyphVertical);
-        const char *line = lineOnRow(row);
-        if (line != 0) {
-            writeText(" ", 1, noticeAttribute);
-            writeText(line, lengthToNewline(line), noticeAttribute);
-        }
-        setCursor(row, frameRight);
-        writeGlyph(glyphVertical);
+    // The frame first, then the lines inside it: the cells come out as if each row were
+    // written from left to right, and the blank before each line is the blanked screen's.
+    drawBox(frameTop, frameLeft, frameBottom, frameRight, boxDoubleLine, noticeAttribute);
+    for (const NoticeLine &line : noticeText) {
+        setCursor(line.row, textColumn);
+        writeText(line.text, lengthToNewline(line.text), noticeAttribute);
     }
-    drawEdge(frameBottom, glyphBottomLeft, glyphBottomRight);
 
     setCursor(promptRow, 0);
     writeText(prompt, lengthToNewline(prompt), noticeAttribute);

@@ -27,9 +27,19 @@ static void heapStart(void)
     }
 }
 
-static HeapHeader *headerAt(uintptr_t address)
+// The headers are only ever copied in and out of the data area, never used in place:
+// the area is raw bytes to C++, and a copy needs no object there to begin with.
+static HeapHeader headerAt(uintptr_t address)
 {
-    return (HeapHeader *)address;
+    HeapHeader header;
+    __builtin_memcpy(&header, (const void *)address, sizeof header);
+    return header;
+}
+
+static void setHeader(uintptr_t address, uint32_t size, bool inUse)
+{
+    HeapHeader header = {(uint16_t)size, (uint16_t)(inUse ? 1 : 0)};
+    __builtin_memcpy((void *)address, &header, sizeof header);
 }
 
 void heapReset(void)
@@ -50,27 +60,25 @@ void *heapAllocate(uint16_t size)
     uint32_t need = ((uint32_t)size + headerSize + heapAlignment - 1) & ~(uint32_t)(heapAlignment - 1);
     if (need > 0xFFF0)
         return 0;
-    for (uintptr_t at = heapBase; at < heapEnd; at += headerAt(at)->size) {
-        HeapHeader *block = headerAt(at);
-        if (block->inUse || block->size < need)
+    // First fit; a block with room for another header and more is split.
+    for (uintptr_t at = heapBase; at < heapEnd; at += headerAt(at).size) {
+        HeapHeader block = headerAt(at);
+        if (block.inUse || block.size < need)
             continue;
-        if (block->size - need >= 2 * headerSize) {
-            HeapHeader *rest = headerAt(at + need);
-            rest->size = (uint16_t)(block->size - need);
-            rest->inUse = 0;
-            block->size = (uint16_t)need;
+        if (block.size - need >= 2 * headerSize) {
+            setHeader(at + need, block.size - need, false);
+            block.size = (uint16_t)need;
         }
-        block->inUse = 1;
+        setHeader(at, block.size, true);
         return (void *)(at + headerSize);
     }
     uintptr_t stack = sysStackPosition();
     if (stack < heapEnd || stack - heapEnd < need + heapStackReserve)
         return 0;
-    HeapHeader *block = headerAt(heapEnd);
-    block->size = (uint16_t)need;
-    block->inUse = 1;
+    uintptr_t at = heapEnd;
+    setHeader(at, need, true);
     heapEnd += need;
-    return (void *)((uintptr_t)block + headerSize);
+    return (void *)(at + headerSize);
 }
 
 void heapRelease(void *memory)
@@ -78,23 +86,27 @@ void heapRelease(void *memory)
     if (memory == 0)
         return;
     uintptr_t freed = (uintptr_t)memory - headerSize;
-    headerAt(freed)->inUse = 0;
+    setHeader(freed, headerAt(freed).size, false);
     // Merge neighbouring free blocks and lower the top past free blocks at the end.
     uintptr_t lastUsedEnd = heapBase;
     uintptr_t at = heapBase;
     while (at < heapEnd) {
-        HeapHeader *block = headerAt(at);
-        if (!block->inUse) {
-            uintptr_t next = at + block->size;
-            while (next < heapEnd && !headerAt(next)->inUse &&
-                   (uint32_t)block->size + headerAt(next)->size <= 0xFFF0) {
-                block->size = (uint16_t)(block->size + headerAt(next)->size);
-                next = at + block->size;
+        HeapHeader block = headerAt(at);
+        if (!block.inUse) {
+            uint32_t merged = block.size;
+            uintptr_t next = at + merged;
+            while (next < heapEnd && !headerAt(next).inUse &&
+                   merged + headerAt(next).size <= 0xFFF0) {
+                merged += headerAt(next).size;
+                next = at + merged;
             }
+            if (merged != block.size)
+                setHeader(at, merged, false);
+            block.size = (uint16_t)merged;
         } else {
-            lastUsedEnd = at + block->size;
+            lastUsedEnd = at + block.size;
         }
-        at += block->size;
+        at += block.size;
     }
     heapEnd = lastUsedEnd;
 }

@@ -1,7 +1,6 @@
 #include "sim.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstring>
 
 #include "../common/heap.h"
@@ -14,9 +13,15 @@ namespace {
 
 constexpr uint32_t dataAreaSize = 12288;
 alignas(16) uint8_t dataArea[dataAreaSize];
-std::jmp_buf exitJump;
-bool running = false;
-int exitStatus = 0;
+bool running = false;   // inside simRun or simRunTrapped, where an end is caught
+
+// A program's end (sysExit, or a key the script lacks) travels back to the trap as an
+// exception, so that every frame on the way is left the C++ way and the tests' own
+// objects are destroyed. The programs' modules are built without exceptions but with
+// unwind tables, and have no cleanups of their own to skip.
+struct ProgramEnded {
+    int status;
+};
 
 struct OpenFile {
     std::string contents;
@@ -33,8 +38,7 @@ void record(SimCall call, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0,
 
 [[noreturn]] void leave(int status)
 {
-    exitStatus = status;
-    std::longjmp(exitJump, 1);
+    throw ProgramEnded{status};
 }
 
 uint16_t nextKey()
@@ -73,13 +77,7 @@ int simRun(const std::vector<std::string> &arguments, const char *programName)
     for (auto &s : storage)
         argv.push_back(s.data());
     argv.push_back(nullptr);
-    running = true;
-    if (setjmp(exitJump) == 0) {
-        int16_t status = programMain((int16_t)words.size(), argv.data());
-        exitStatus = status;
-    }
-    running = false;
-    return exitStatus;
+    return simRunTrapped([&] { return (int)programMain((int16_t)words.size(), argv.data()); });
 }
 
 std::string simRowText(int row)
@@ -311,8 +309,12 @@ uintptr_t sysStackPosition(void)
 int simRunTrapped(const std::function<int()> &body)
 {
     running = true;
-    if (setjmp(exitJump) == 0)
-        exitStatus = body();
+    int status;
+    try {
+        status = body();
+    } catch (const ProgramEnded &end) {
+        status = end.status;
+    }
     running = false;
-    return exitStatus;
+    return status;
 }

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "menu/main.h"
 #include "menu/menufile.h"
+#include "menu/support.h"
 #include "pc/common/heap.h"
 #include "pc/pc.h"
 #include "pc/sim/sim.h"
@@ -387,14 +387,8 @@ std::vector<MenuItem *> checkWellFormed(MenuItem *first)
 void resetLoaderState()
 {
     simReset();
-    freeSpaceLowWater = 0xFFFF;
-    menuRing = nullptr;
-    foregroundColor = 7;
-    backgroundColor = 0;
-    std::memset(promptText, 0, sizeof promptText);
-    std::memset(textPoolBlocks, 0, sizeof textPoolBlocks);
-    textPoolBlockCount = 0;
-    computeAttributes();
+    resetSupportForTests();
+    resetMenuFileForTests();
 }
 
 } // namespace

@@ -3,25 +3,19 @@
 #ifndef TESTS_UNIT_MENU_FIXTURE_H
 #define TESTS_UNIT_MENU_FIXTURE_H
 
-#include <cstring>
-
 #include "menu/main.h"
 #include "menu/menufile.h"
+#include "menu/support.h"
 #include "menu/title.h"
 #include "pc/sim/sim.h"
 
+// The command line's values need no reset: the program sets them before any use.
 inline void resetMenuState()
 {
     simReset();
-    showFreeSpace = 0;
-    freeSpaceLowWater = 0xFFFF;
-    menuFileName = nullptr;
-    menuRing = nullptr;
-    foregroundColor = 7;
-    backgroundColor = 0;
-    std::memset(promptText, 0, sizeof promptText);
-    randomState[0] = randomState[1] = 0;
-    computeAttributes();
+    resetSupportForTests();
+    resetMenuFileForTests();
+    resetTitleForTests();
 }
 
 #endif

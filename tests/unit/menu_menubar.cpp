@@ -41,7 +41,7 @@ struct MenuBarTest : ::testing::Test {
             item.previous = &items[(i + items.size() - 1) % items.size()];
         }
         if (draw)
-            drawMenuBar(&items[0], 22, 3);
+            drawMenuBar(&items[0], 22, 3, normalAttribute);
         return &items[0];
     }
     // Runs the selection over a script of keys; the status is 0 when it came back.
@@ -50,7 +50,7 @@ struct MenuBarTest : ::testing::Test {
         sim.keys = std::move(keys);
         chosen = nullptr;
         return simRunTrapped([&] {
-            chosen = chooseMenuItem(&items[0]);
+            chosen = chooseMenuItem(&items[0], normalAttribute, highlightAttribute);
             return 0;
         });
     }
@@ -98,7 +98,7 @@ TEST_F(MenuBarTest, TheGuardComesBeforeAnyDrawing)
     ring({"Ledger l"}, false);
     // Nothing with a destructor may live inside the trap: the exit jumps over it.
     int status = simRunTrapped([&] {
-        drawMenuBar(&items[0], 22, 3);
+        drawMenuBar(&items[0], 22, 3, normalAttribute);
         return 0;
     });
     EXPECT_EQ(status, 1);
@@ -295,7 +295,7 @@ TEST_F(MenuBarTest, EveryCallStartsOnTheFirstItem)
     ring({"Ledger l", "Reports r", "SET x"});
     ASSERT_EQ(choose({right, right, enter}), 0);
     EXPECT_EQ(chosenIndex(), 2);
-    drawMenuBar(&items[0], 22, 3);
+    drawMenuBar(&items[0], 22, 3, normalAttribute);
     ASSERT_EQ(choose({}), simKeysExhausted);
     EXPECT_EQ(highlighted(), 0);
 }

@@ -2,6 +2,7 @@
 // the word helpers, on the in-memory PC.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,7 @@ TEST_F(MenuFileTest, WorkedExample)
     }
     EXPECT_EQ(first->previous, ring[3]);
 
-    drawMenuBar(first, 22, 3);
+    drawMenuBar(first, 22, 3, normalAttribute);
     const int columns[] = {3, 11, 20, 25};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(ring[i]->column, columns[i]) << i;

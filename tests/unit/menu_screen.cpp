@@ -1,7 +1,7 @@
 // The screen primitives against the BIOS effects they promise.
 #include <gtest/gtest.h>
 
-#include "menu/screen.h"
+#include "screen/screen.h"
 #include "menu_fixture.h"
 
 namespace {

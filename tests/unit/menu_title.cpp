@@ -2,6 +2,7 @@
 // and the reveal, and the title screen in the launcher's cycle.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>

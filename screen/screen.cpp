@@ -2,7 +2,8 @@
 
 #include "../pc/pc.h"
 
-const uint16_t boxGlyphs[2][6] = {
+// Box parts in order: top-left, top-right, bottom-left, bottom-right, vertical, horizontal.
+static const uint16_t boxGlyphs[2][6] = {
     {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4},
     {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD},
 };
