@@ -3,7 +3,7 @@
 #include "../pc/pc.h"
 
 // Box parts in order: top-left, top-right, bottom-left, bottom-right, vertical, horizontal.
-static const uint16_t boxGlyphs[2][6] = {
+static const uint8_t boxGlyphs[2][6] = {
     {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4},
     {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD},
 };
@@ -56,11 +56,10 @@ KeyCode readKey(void)
     return keyboardRead();
 }
 
-static void drawPart(int16_t row, int16_t column, uint16_t glyph, int16_t attribute,
-                     int16_t count)
+static void drawPart(int row, int column, int glyph, int attribute, int count)
 {
-    setCursor(row, column);
-    writeRepeated((int16_t)glyph, attribute, count);
+    setCursor((int16_t)row, (int16_t)column);
+    writeRepeated((int16_t)glyph, (int16_t)attribute, (int16_t)count);
 }
 
 void drawBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
@@ -68,18 +67,23 @@ void drawBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t s
 {
     int16_t innerHeight = (int16_t)(bottom - top - 1);
     int16_t innerWidth = (int16_t)(right - left - 1);
-    if (innerHeight < 0 || innerHeight > 25 || innerWidth < 0 || innerWidth > 80 ||
-        style < 0 || style > 1)
+    // As unsigned numbers, the negative sizes and styles are refused with the large ones.
+    if ((uint16_t)innerHeight > 25 || (uint16_t)innerWidth > 80 || (uint16_t)style > 1)
         return;
-    const uint16_t *glyph = boxGlyphs[style];
-    drawPart(top, left, glyph[topLeft], attribute, 1);
-    drawPart(top, (int16_t)(left + 1), glyph[horizontal], attribute, innerWidth);
-    drawPart(top, right, glyph[topRight], attribute, 1);
-    for (int16_t row = (int16_t)(top + 1); row <= bottom - 1; ++row) {
-        drawPart(row, left, glyph[vertical], attribute, 1);
-        drawPart(row, right, glyph[vertical], attribute, 1);
+    const uint8_t *glyph = boxGlyphs[style];
+    // Row by row: an edge row is a corner, a run of lines and a corner; a side row is
+    // its two side cells.
+    for (int row = top; row <= bottom; ++row) {
+        bool edge = row == top || row == bottom;
+        int first = glyph[vertical];
+        int last = glyph[vertical];
+        if (edge) {
+            first = glyph[row == top ? topLeft : bottomLeft];
+            last = glyph[row == top ? topRight : bottomRight];
+        }
+        drawPart(row, left, first, attribute, 1);
+        if (edge)
+            drawPart(row, left + 1, glyph[horizontal], attribute, innerWidth);
+        drawPart(row, right, last, attribute, 1);
     }
-    drawPart(bottom, left, glyph[bottomLeft], attribute, 1);
-    drawPart(bottom, (int16_t)(left + 1), glyph[horizontal], attribute, innerWidth);
-    drawPart(bottom, right, glyph[bottomRight], attribute, 1);
 }

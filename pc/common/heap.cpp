@@ -36,9 +36,8 @@ static HeapHeader headerAt(uintptr_t address)
     return header;
 }
 
-static void setHeader(uintptr_t address, uint32_t size, bool inUse)
+static void putHeader(uintptr_t address, HeapHeader header)
 {
-    HeapHeader header = {(uint16_t)size, (uint16_t)(inUse ? 1 : 0)};
     __builtin_memcpy((void *)address, &header, sizeof header);
 }
 
@@ -66,17 +65,18 @@ void *heapAllocate(uint16_t size)
         if (block.inUse || block.size < need)
             continue;
         if (block.size - need >= 2 * headerSize) {
-            setHeader(at + need, block.size - need, false);
+            putHeader(at + need, HeapHeader{(uint16_t)(block.size - need), 0});
             block.size = (uint16_t)need;
         }
-        setHeader(at, block.size, true);
+        block.inUse = 1;
+        putHeader(at, block);
         return (void *)(at + headerSize);
     }
     uintptr_t stack = sysStackPosition();
     if (stack < heapEnd || stack - heapEnd < need + heapStackReserve)
         return 0;
     uintptr_t at = heapEnd;
-    setHeader(at, need, true);
+    putHeader(at, HeapHeader{(uint16_t)need, 1});
     heapEnd += need;
     return (void *)(at + headerSize);
 }
@@ -86,27 +86,22 @@ void heapRelease(void *memory)
     if (memory == 0)
         return;
     uintptr_t freed = (uintptr_t)memory - headerSize;
-    setHeader(freed, headerAt(freed).size, false);
+    putHeader(freed, HeapHeader{headerAt(freed).size, 0});
     // Merge neighbouring free blocks and lower the top past free blocks at the end.
     uintptr_t lastUsedEnd = heapBase;
-    uintptr_t at = heapBase;
-    while (at < heapEnd) {
+    for (uintptr_t at = heapBase; at < heapEnd; at += headerAt(at).size) {
         HeapHeader block = headerAt(at);
-        if (!block.inUse) {
-            uint32_t merged = block.size;
-            uintptr_t next = at + merged;
-            while (next < heapEnd && !headerAt(next).inUse &&
-                   merged + headerAt(next).size <= 0xFFF0) {
-                merged += headerAt(next).size;
-                next = at + merged;
-            }
-            if (merged != block.size)
-                setHeader(at, merged, false);
-            block.size = (uint16_t)merged;
-        } else {
+        if (block.inUse) {
             lastUsedEnd = at + block.size;
+            continue;
         }
-        at += block.size;
+        for (uintptr_t next = at + block.size; next < heapEnd; next = at + block.size) {
+            HeapHeader following = headerAt(next);
+            if (following.inUse || (uint32_t)block.size + following.size > 0xFFF0)
+                break;
+            block.size = (uint16_t)(block.size + following.size);
+            putHeader(at, block);
+        }
     }
     heapEnd = lastUsedEnd;
 }
