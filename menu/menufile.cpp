@@ -127,13 +127,21 @@ static bool wordIs(const char *word, const char *keyword)
 
 // ---------------------------------------------------------------- directives
 
+// Splits a copy of line into words (work holds lineReadSize characters, words
+// maximumWords) and tells whether they are "SET" kind and more, least words in all.
+static bool directiveWords(const char *line, char *work, char **words, int16_t least,
+                           const char *kind)
+{
+    copyBounded(work, line, lineReadSize);
+    int16_t count = splitTokens(work, words, maximumWords);
+    return count >= least && wordIs(words[0], "SET") && wordIs(words[1], kind);
+}
+
 bool applyColorDirective(const char *line)
 {
     char work[lineReadSize];
     char *words[maximumWords];
-    copyBounded(work, line, sizeof work);
-    int16_t count = splitTokens(work, words, maximumWords);
-    if (count < 4 || !wordIs(words[0], "SET") || !wordIs(words[1], "COLOR"))
+    if (!directiveWords(line, work, words, 4, "COLOR"))
         return false;
 
     bool foreground;
@@ -182,9 +190,7 @@ bool applyTextDirective(const char *line)
 {
     char work[lineReadSize];
     char *words[maximumWords];
-    copyBounded(work, line, sizeof work);
-    int16_t count = splitTokens(work, words, maximumWords);
-    if (count < 2 || !wordIs(words[0], "SET") || !wordIs(words[1], "TEXT"))
+    if (!directiveWords(line, work, words, 2, "TEXT"))
         return false;
     if (words[2] != 0)
         copyBounded(promptText, words[2], sizeof promptText);
