@@ -26,7 +26,7 @@ build "$work/release-system" -DMUSL_SPECS=none
 
 # The first menu screen as the in-memory PC's screen model holds it.
 g++ -std=c++17 -O1 -I. -o "$work/screenmodel" bench/screenmodel.cpp \
-    pc/sim/*.cpp pc/common/*.cpp menu/*.cpp
+    pc/sim/*.cpp pc/common/*.cpp menu/*.cpp screen/*.cpp
 /usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
 open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
 "$work/screenmodel" "$work/bench.dat" > "$work/model.txt"

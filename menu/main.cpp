@@ -1,3 +1,4 @@
+// The launcher's start, its one loop and its end.
 #include "main.h"
 
 #include "../pc/common/bytes.h"

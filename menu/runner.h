@@ -15,6 +15,8 @@ enum {
 // otherwise the system's error code for a refused start.
 int16_t runCommand(const char *line);
 
+// ---------------------------------------------------------------- for the tests
+
 // Lays out the command tail for line (L characters): count L + 3, the switch
 // character, "C ", the line, a carriage return.
 void buildCommandTail(uint8_t *tail, const char *line, int16_t length, char switchChar);
