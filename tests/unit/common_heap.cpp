@@ -13,12 +13,6 @@
 #include "pc/pc.h"
 #include "pc/sim/sim.h"
 
-// The in-memory PC calls the program's main routine; the heap's tests have none.
-int16_t programMain(int16_t, char **)
-{
-    return 0;
-}
-
 namespace {
 
 enum class Where {
