@@ -2,13 +2,14 @@
 
 #include "../pc/pc.h"
 
-// Box parts in order: top-left, top-right, bottom-left, bottom-right, vertical, horizontal.
-static const uint8_t boxGlyphs[2][6] = {
-    {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4},
-    {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD},
+// Each row of a frame is a pair of glyphs at its two ends: the top edge's corners, the
+// bottom edge's, the sides'. Then the line of the two edges.
+static const uint8_t boxGlyphs[2][7] = {
+    {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xB3, 0xC4},
+    {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xBA, 0xCD},
 };
 
-enum { topLeft, topRight, bottomLeft, bottomRight, vertical, horizontal };
+enum { topEnds = 0, bottomEnds = 2, sideEnds = 4, horizontal = 6 };
 
 void setCursor(int16_t row, int16_t column)
 {
@@ -74,16 +75,10 @@ void drawBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t s
     // Row by row: an edge row is a corner, a run of lines and a corner; a side row is
     // its two side cells.
     for (int row = top; row <= bottom; ++row) {
-        bool edge = row == top || row == bottom;
-        int first = glyph[vertical];
-        int last = glyph[vertical];
-        if (edge) {
-            first = glyph[row == top ? topLeft : bottomLeft];
-            last = glyph[row == top ? topRight : bottomRight];
-        }
-        drawPart(row, left, first, attribute, 1);
-        if (edge)
+        int ends = row == top ? topEnds : row == bottom ? bottomEnds : sideEnds;
+        drawPart(row, left, glyph[ends], attribute, 1);
+        if (ends != sideEnds)
             drawPart(row, left + 1, glyph[horizontal], attribute, innerWidth);
-        drawPart(row, right, last, attribute, 1);
+        drawPart(row, right, glyph[ends + 1], attribute, 1);
     }
 }
