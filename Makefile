@@ -1,21 +1,30 @@
-# Everyday commands; see README.md.
-#   make run     build and start menu on the bundled sample menu file
-#   make test    install what the tests need (Debian packages) and run every test
-#   make bench   measure menu against the launchers a user would pick instead
-#   make fuzz    fuzz the menu file loader (FUZZ_SECONDS, default 600)
-#   make load    10,000 cycles of menu and 1,000 runs of notice, with their figures
+# Everyday commands; see README.md. Every build is a preset of CMakePresets.json, so
+# `cmake --preset NAME` and these targets make the same build in the same folder.
+#   make run      build and start menu on the bundled sample menu file
+#   make test     install what the tests need (Debian packages) and run every test
+#   make release  the small static programs (preset release, build-release/)
+#   make install  the release programs, man pages and sample (PREFIX, DESTDIR)
+#   make deb      the Debian package, into build-deb/
+#   make dist     the Debian package, the static Linux archive and the DOS zip into dist/
+#   make bench    measure menu against the launchers a user would pick instead
+#   make fuzz     fuzz the menu file loader (FUZZ_SECONDS, default 600)
+#   make load     10,000 cycles of menu and 1,000 runs of notice, with their figures
 
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-RELEASE_BUILD ?= build-release
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_TYPE ?= RelWithDebInfo
+# The folders of the presets dev, asan, release and dos.
+BUILD         = build
+ASAN_BUILD    = build-asan
+RELEASE_BUILD = build-release
+DOS_BUILD     = build-dos
+JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX       ?= /usr/local
+export JOBS
 
 packages = $(shell sed -e 's/\#.*//' $(1))
 BUILD_PACKAGES = $(call packages,tools/packages-build.txt)
 TEST_PACKAGES  = $(BUILD_PACKAGES) $(call packages,tools/packages-test.txt)
 
-.PHONY: all build run test release test-unit test-asan test-dos deps deps-build install bench fuzz load clean
+.PHONY: all build run test release test-asan test-dos deps deps-build install deb dist \
+        bench fuzz load clean
 
 all: build
 
@@ -26,41 +35,52 @@ deps:
 	@tools/install-deps.sh $(TEST_PACKAGES)
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE)
+	cmake --preset dev
 
 build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build --preset dev -j $(JOBS)
 
 # The sample menu runs its commands through /bin/sh; the notice program is found on PATH.
 run: deps-build build
 	cd examples && PATH="$(CURDIR)/$(BUILD):$$PATH" "$(CURDIR)/$(BUILD)/menu" vt7100.dat
 
 # Configured again: a build folder made by `make run` before the test packages were
-# installed has left the tests out.
+# installed has left the tests out. The package tests (label package) build the
+# packages from the tree themselves.
 test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE)
+	cmake --preset dev
 	$(MAKE) build
 	$(MAKE) release
 	@if [ -f CMakePresets.json ]; then $(MAKE) test-dos; fi
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	ctest --preset dev -j $(JOBS)
 	$(MAKE) test-asan
 
 # The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMENU_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	    ctest --output-on-failure -j $(JOBS) --timeout 600 -LE dos
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
 
 # The .COM images for real DOS.
 test-dos:
 	cmake --preset dos
-	cmake --build --preset dos
+	cmake --build --preset dos -j $(JOBS)
 
 # The release programs: static, against musl where installed (cmake/musl.cmake).
 release: deps
-	RELEASE_BUILD=$(RELEASE_BUILD) bench/release.sh
+	bench/release.sh
+
+# The release build, as `cmake --install build-release` installs it.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+
+# The Debian package from a copy of the tree (dpkg-buildpackage writes beside it).
+deb: deps
+	tools/dist/deb.sh build-deb
+
+# Every package into dist/, each printed with its size and SHA-256.
+dist: deps
+	tools/dist/dist.sh dist
 
 # Figures of menu against the launchers a user would pick instead (installs them).
 bench: deps
@@ -75,8 +95,6 @@ load: deps
 fuzz: deps
 	tests/fuzz/run.sh $(or $(FUZZ_SECONDS),600)
 
-install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
-
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) build-dos build-bench build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DOS_BUILD) build-bench build-fuzz \
+	    build-deb build-dist dist

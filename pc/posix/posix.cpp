@@ -99,6 +99,7 @@
 
 #include "../common/screenmodel.h"
 #include "../pc.h"
+#include "companion.h"
 #include "keys.h"
 #include "posix.h"
 #include "render.h"
@@ -798,7 +799,7 @@ int startCommand(const char *path, pid_t *pid)
         sigset_t empty;
         sigemptyset(&empty);
         sigprocmask(SIG_SETMASK, &empty, 0);
-        execve(path, childArgv, environ);
+        execve(path, childArgv, posixCommandEnvironment());
         childError = errno != 0 ? errno : ENOEXEC;
         _exit(127);
     }
@@ -1286,6 +1287,7 @@ void posixRun(int argc, char **argv, uintptr_t stackTop)
     lookAtStreams();
     installSignals();
     configure();
+    posixPrepareCommandEnvironment();
     modelReset();
     int16_t count = argc > 0x7FFF ? (int16_t)0x7FFF : (int16_t)argc;
     int16_t status = programMain(count, argv);
