@@ -6,6 +6,7 @@ status 1 and the problems found, or 0.
     check_packages.py deb DEB-FOLDER VERSION SOURCE        metadata and contents
     check_packages.py archive WORK VERSION SOURCE          built twice, then looked into
     check_packages.py doszip WORK VERSION SOURCE           built twice, then looked into
+    check_packages.py install WORK VERSION SOURCE          make install with DESTDIR, PREFIX
 """
 import glob
 import gzip
@@ -339,10 +340,43 @@ def check_doszip(work, version, source):
     finish()
 
 
+# ---------------------------------------------------------------- make install
+
+def check_install(work, version, source):
+    destdir = os.path.join(work, 'destdir')
+    shutil.rmtree(destdir, ignore_errors=True)
+    prefix = '/opt/menu-test'
+    run('make', '-C', source, 'install', f'DESTDIR={destdir}', f'PREFIX={prefix}')
+    root = destdir + prefix
+    files = {os.path.relpath(os.path.join(top, name), root)
+             for top, _, names in os.walk(destdir) for name in names}
+    expected = {'bin/menu', 'bin/notice', 'share/man/man1/menu.1', 'share/man/man1/notice.1',
+                'share/man/man5/vt7100.dat.5', 'share/doc/menu/examples/vt7100.dat',
+                'share/doc/menu/README.md'}
+    if files != expected:
+        problem(f'installed {sorted(files)}, expected {sorted(expected)}')
+    for name in ('menu', 'notice'):
+        path = os.path.join(root, 'bin', name)
+        if not os.access(path, os.X_OK):
+            problem(f'bin/{name} is not executable')
+            continue
+        # The release programs: static (musl, or the system's static C library).
+        headers = run('readelf', '-l', '-d', path)
+        cache = os.path.join(source, 'build-release/CMakeCache.txt')
+        with open(cache) as f:
+            libc = re.search(r'^MENU_LIBC:STRING=(.*)$', f.read(), re.M).group(1)
+        if libc != 'system-dynamic' and ('INTERP' in headers or '(NEEDED)' in headers):
+            problem(f'bin/{name} is not the static release program ({libc})')
+        with open(path, 'rb') as f:
+            if f'@(#){name} {version}'.encode() not in f.read():
+                problem(f'bin/{name} does not carry its version')
+    finish()
+
+
 def main():
     command, args = sys.argv[1], sys.argv[2:]
     {'lintian': check_lintian, 'deb': check_deb, 'archive': check_archive,
-     'doszip': check_doszip}[command](*args)
+     'doszip': check_doszip, 'install': check_install}[command](*args)
 
 
 if __name__ == '__main__':
