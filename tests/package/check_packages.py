@@ -167,6 +167,10 @@ def check_deb(folder, version, source):
                 title = f.readline()
             if f'"menu {version}"' not in title:
                 problem(f'{page}: title line {title.strip()!r} without the version')
+        with gzip.open(os.path.join(root, 'usr/share/man/man1/menu.1.gz'), 'rt') as f:
+            page = f.read()
+        if 'notice (1)' in page or f'/usr/lib/{PACKAGE}/notice' not in page:
+            problem('menu.1 points to notice(1), another package\'s page, not to our notice')
 
         # Dependencies: exactly the packages of the libraries the programs link.
         linked = set()
