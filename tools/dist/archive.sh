@@ -5,8 +5,8 @@
 # pages and the sample under share/, and a README. Same commit, same bytes: the entries
 # sorted, owned by 0:0, all of the last commit's time, gzip without a name or time.
 set -eu
-work=$1
-out=$2
+work=$(realpath -m "$1")
+out=$(realpath -m "$2")
 cd "$(dirname "$0")/../.."
 . tools/dist/common.sh
 mkdir -p "$work" "$out"

@@ -3,7 +3,7 @@
 # (and its -dbgsym package) into FOLDER from a copy of the tree, since
 # dpkg-buildpackage writes its results beside the source folder.
 set -eu
-out=${1:-build-deb}
+out=$(realpath -m "${1:-build-deb}")
 cd "$(dirname "$0")/../.."
 . tools/dist/common.sh
 changelog=$(dpkg-parsechangelog -l debian/changelog -S Version)
@@ -12,7 +12,6 @@ if [ "$changelog" != "$version" ]; then
     exit 1
 fi
 mkdir -p "$out"
-out=$(cd "$out" && pwd)
 source=$out/vt7100-menu-$version
 rm -rf "$source" "$out"/*.deb "$out"/*.ddeb "$out"/*.changes "$out"/*.buildinfo
 copy_tree "$source"

@@ -3,7 +3,7 @@
 # -dbgsym package, the static Linux archive and the DOS zip, each built from scratch in
 # build-dist/, then listed with its size and SHA-256.
 set -eu
-out=${1:-dist}
+out=$(realpath -m "${1:-dist}")
 cd "$(dirname "$0")/../.."
 work=build-dist
 rm -rf "$work" "$out"

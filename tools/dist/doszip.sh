@@ -3,8 +3,8 @@
 # with the dos preset in WORK/dos and writes OUTPUT-FOLDER/vtmenu.zip (FreeDOS names a
 # package's zip after the package; the version is in its APPINFO/VTMENU.LSM).
 set -eu
-work=$1
-out=$2
+work=$(realpath -m "$1")
+out=$(realpath -m "$2")
 cd "$(dirname "$0")/../.."
 . tools/dist/common.sh
 mkdir -p "$work" "$out"
