@@ -46,7 +46,19 @@ std::string menuProblem(const Terminal &t)
     return e2e::frameProblem(t, 21, 0, 23, 79, e2e::doubleLine, 20, 60);
 }
 
-TEST(DebianPackage, UnpackedMenuRunsItsSampleAndTheSampleFindsItsNotice)
+// PATH as menu is given it: another notice first (as licenseutils' /usr/bin/notice
+// would be), which the entry must not run; or no PATH at all, where the shell's default
+// path stays behind the package's directory.
+struct PathCase {
+    const char *name;
+    bool otherNoticeFirst;
+};
+
+void PrintTo(const PathCase &c, std::ostream *out) { *out << c.name; }
+
+class DebianPackage : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(DebianPackage, UnpackedMenuRunsItsSampleAndTheSampleFindsItsNotice)
 {
     std::string deb = theDeb();
     ASSERT_FALSE(deb.empty()) << "no vt7100-menu_" PACKAGE_VERSION "_*.deb in " DEB_FOLDER;
@@ -54,14 +66,15 @@ TEST(DebianPackage, UnpackedMenuRunsItsSampleAndTheSampleFindsItsNotice)
     std::string root = dir.file("root");
     ASSERT_EQ(std::system(("dpkg -x '" + deb + "' '" + root + "'").c_str()), 0);
 
-    // Another notice first on PATH, as licenseutils' /usr/bin/notice would be: the entry
-    // must not run it.
     dir.write("other/notice", "#!/bin/sh\ntouch \"$HOME/other-notice-ran\"\n", true);
     Options options;
     options.argv = {root + "/usr/bin/menu",
                     root + "/usr/share/doc/vt7100-menu/examples/vt7100.dat"};
     options.cwd = dir.path();
-    options.env["PATH"] = dir.file("other") + ":/usr/bin:/bin";
+    if (GetParam().otherNoticeFirst)
+        options.env["PATH"] = dir.file("other") + ":/usr/bin:/bin";
+    else
+        options.env["PATH"] = std::nullopt;
     Terminal term(options);
     ASSERT_TRUE(e2e::waitUntil(term, menuProblem));
     EXPECT_TRUE(e2e::frameProblem(term, 0, 0, 19, 79, e2e::doubleLine).empty()) << term.dump();
@@ -84,5 +97,12 @@ TEST(DebianPackage, UnpackedMenuRunsItsSampleAndTheSampleFindsItsNotice)
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Path, DebianPackage,
+                         ::testing::Values(PathCase{"OtherNoticeFirst", true},
+                                           PathCase{"Unset", false}),
+                         [](const ::testing::TestParamInfo<PathCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
