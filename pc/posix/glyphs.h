@@ -7,17 +7,12 @@
 
 #include <stdint.h>
 
-// The Unicode code point of the glyph of a code page 437 byte. Byte 0 is shown as a
-// blank, as the PC's character generator shows it.
-uint16_t cp437CodePoint(uint8_t character);
+// The glyphs themselves (cp437CodePoint, cp437FromCodePoint) are shared by the host layers.
+#include "../common/charset.h"
 
 // The bytes that show the character: UTF-8 (1 to 3 bytes) or one ASCII byte. Returns
 // the number of bytes stored in out (which holds at least 3).
 int glyphBytes(uint8_t character, bool utf8, uint8_t *out);
-
-// The code page 437 byte whose glyph is this code point, or -1 (for keys typed as
-// characters that are not ASCII).
-int cp437FromCodePoint(uint32_t codePoint);
 
 // True when the character shows as an empty cell (only its background is seen).
 bool glyphIsBlank(uint8_t character);

@@ -97,6 +97,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "../common/charset.h"
+#include "../common/hosttext.h"
 #include "../common/screenmodel.h"
 #include "../pc.h"
 #include "companion.h"
@@ -757,7 +759,8 @@ void buildArguments(const char *path, const uint8_t *tail)
         tailText[2] == ' ') {
         static char dashC[] = "-c";
         childArgv[argc++] = dashC;
-        childArgv[argc++] = tailText + 3;
+        // A line from a menu file read as UTF-8 runs with the file's own bytes.
+        childArgv[argc++] = (char *)hostTextOriginal(tailText + 3);
     } else {
         char *p = tailText;
         while (*p != 0 && argc < 64) {
@@ -1098,13 +1101,15 @@ void sysWrite(int16_t stream, const char *text, uint16_t length)
     int fd = stream == 2 ? 2 : 1;
     if (streamIsScreen[fd] && everTaken) {
         // DOS's teletype output on the emulated screen: at the cursor, in the cells'
-        // attributes, a line feed as CR LF.
+        // attributes, a line feed as CR LF; a text that is UTF-8 one cell a character.
         takeTerminal();
-        for (uint16_t i = 0; i < length; ++i) {
-            uint8_t c = (uint8_t)text[i];
+        const uint8_t *bytes = (const uint8_t *)text;
+        bool asUtf8 = utf8IsValid(bytes, length);
+        for (size_t i = 0, taken = 1; i < length; i += taken) {
+            uint8_t c = cp437CellAt(bytes + i, length - i, asUtf8, &taken);
             if (fd == 2) {
-                if (errorTextLength < sizeof errorText)
-                    errorText[errorTextLength++] = (char)c;
+                for (size_t k = 0; k < taken && errorTextLength < sizeof errorText; ++k)
+                    errorText[errorTextLength++] = text[i + k];
                 if (screenModel.cursorRow >= renderer.rows ||
                     screenModel.cursorColumn >= renderer.columns)
                     errorTextHidden = true;
