@@ -6,6 +6,8 @@
 //   pc/dos    the real BIOS and DOS interrupts, in a flat .COM image
 //   pc/sim    an in-memory PC for the tests
 // Code shared by all three (the screen model, the heap, text-mode files) is in pc/common.
+// The host layers' side of the character set is there too (see "the character boundary"
+// below).
 //
 // Values that are 16 bits wide on the PC are 16 bits wide here; int is 32 bits everywhere.
 #ifndef PC_PC_H
@@ -81,6 +83,24 @@ void sysWrite(int16_t stream, const char *text, uint16_t length);
 // Ends the program with an exit status; open files are closed, the screen is left as
 // it is and the terminal (where there is one) is handed back in order.
 [[noreturn]] void sysExit(uint8_t status);
+
+// ---------------------------------------------------------------- the character boundary
+// Inside, text is the PC's: one code page 437 byte per cell, and the program modules see
+// nothing else. Every host layer but DOS is the boundary to the host's character set,
+// UTF-8, by one rule (pc/common/charset.h and pc/common/hosttext.h, linked by each):
+// - A menu file is read (textOpen, textReadLine of pc/common/textfile.h) with the host's
+//   reader, pc/common/hosttext.cpp, which decides per file: when the part that the reads
+//   take is valid UTF-8 (a byte order mark at its start skipped) and no two of its lines
+//   would look alike as commands with other bytes, each character is one cell, its glyph
+//   or a one-cell stand-in, so that every limit counts characters; otherwise the file is
+//   code page 437, byte for byte, as on DOS.
+// - dosExec runs a line that came from such a file with the file's own bytes
+//   (hostTextOriginal): the interpreter never sees a stand-in or a CP437 byte.
+// - sysWrite to a stream that is the screen shows a text that is valid UTF-8 one cell a
+//   character, any other text byte by byte; a redirected stream gets the bytes unchanged.
+// - The cells are shown in the host's glyphs; no byte ever reaches a terminal as a control.
+// What a layer keeps to run the commands with their bytes lives in the layer, bounded,
+// never in the programs' data area.
 
 // ---------------------------------------------------------------- the data area
 // Static data, heap and stack share one bounded area. The heap (pc/common/heap.h)

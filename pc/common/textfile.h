@@ -1,6 +1,8 @@
 // Reading a text file as a text-mode stream: a carriage return directly before a line
 // feed is dropped, the byte 1Ah (Ctrl-Z) ends the file, and a read error counts as the
 // end of the file. Stands on the raw file services of pc.h.
+// Two readers give this interface: textfile.cpp, the PC's (one byte a character), which
+// DOS links, and hosttext.cpp (see hosttext.h), which the host layers link.
 #ifndef PC_COMMON_TEXTFILE_H
 #define PC_COMMON_TEXTFILE_H
 

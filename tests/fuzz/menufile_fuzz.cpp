@@ -17,6 +17,11 @@
 //   t bit 1     PATH unset (the value in the input is ignored)
 //   t bits 2-4  less room for the heap: the stack takes 1400 bytes more for each step
 //   t bit 5     reading fails after u * 3 bytes
+//
+// Built twice: with the PC's reader (textfile.cpp, as on DOS) and, with
+// MENU_FUZZ_HOST_TEXT, with the host layers' reader (hosttext.cpp), whose reference
+// decides per file between UTF-8 and code page 437 and whose commands must come back as
+// the file's own bytes.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -30,6 +35,10 @@
 #include "menu/menufile.h"
 #include "menu/support.h"
 #include "pc/common/heap.h"
+#ifdef MENU_FUZZ_HOST_TEXT
+#include "pc/common/charset.h"
+#include "pc/common/hosttext.h"
+#endif
 #include "pc/pc.h"
 #include "pc/sim/sim.h"
 
@@ -199,10 +208,115 @@ std::vector<std::string> words(const std::string &line)
     return out;
 }
 
+// What one read gives (cells, one byte a cell) and the file's bytes behind each cell.
+struct Piece {
+    std::string cells;
+    std::vector<std::string> bytes;
+};
+
+// The reads as the PC reads: 79 bytes or up to a line feed, one byte a cell.
+std::vector<Piece> pcPieces(const std::string &stream)
+{
+    std::vector<Piece> pieces;
+    size_t at = 0;
+    while (pieces.size() < 15 && at < stream.size()) {
+        Piece p;
+        while (p.cells.size() < 79 && at < stream.size()) {
+            p.cells.push_back(stream[at]);
+            p.bytes.push_back(stream.substr(at++, 1));
+            if (p.cells.back() == '\n')
+                break;
+        }
+        pieces.push_back(p);
+    }
+    return pieces;
+}
+
+// The command a piece makes and the bytes it runs with: cut at a 0 byte (the loader's
+// lines are C strings), trimmed, cut at a carriage return (the command tail ends there).
+void commandOf(const Piece &p, std::string *cells, std::string *bytes)
+{
+    size_t end = std::min(p.cells.find('\0'), p.cells.size());
+    size_t start = 0;
+    while (start < end && white(p.cells[start]))
+        ++start;
+    while (end > start && white(p.cells[end - 1]))
+        --end;
+    size_t cr = p.cells.find('\r', start);
+    if (cr < end)
+        end = cr;
+    cells->assign(p.cells, start, end - start);
+    bytes->clear();
+    for (size_t i = start; i < end; ++i)
+        *bytes += p.bytes[i];
+}
+
+#ifdef MENU_FUZZ_HOST_TEXT
+// A UTF-8 character at text[at], by the definition: the shortest form of a code point
+// up to U+10FFFF that is no surrogate. 0 when there is none.
+size_t utf8Length(const std::string &text, size_t at, uint32_t *point)
+{
+    unsigned char lead = (unsigned char)text[at];
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
+                  : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    uint32_t p = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        unsigned char c = (unsigned char)text[at + i];
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        p = p << 6 | (c & 0x3F);
+    }
+    static const uint32_t shortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (p < shortest[length] || p > 0x10FFFF || (p >= 0xD800 && p <= 0xDFFF))
+        return 0;
+    *point = p;
+    return length;
+}
+
+// The reads of the host's reader: the part that 15 reads of 79 characters take, in
+// characters when it is UTF-8 and no two commands look alike with other bytes, else as
+// the PC reads.
+std::vector<Piece> hostPieces(const std::string &stream, bool *asUtf8)
+{
+    *asUtf8 = false;
+    size_t at = stream.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::vector<Piece> pieces;
+    while (pieces.size() < 15 && at < stream.size()) {
+        Piece p;
+        while (p.cells.size() < 79 && at < stream.size()) {
+            uint32_t point;
+            size_t length = utf8Length(stream, at, &point);
+            if (length == 0)
+                return pcPieces(stream);
+            p.cells.push_back((char)cp437CellOf(point));
+            p.bytes.push_back(stream.substr(at, length));
+            at += length;
+            if (point == '\n')
+                break;
+        }
+        pieces.push_back(p);
+    }
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (size_t j = i + 1; j < pieces.size(); ++j) {
+            std::string a, aBytes, b, bBytes;
+            commandOf(pieces[i], &a, &aBytes);
+            commandOf(pieces[j], &b, &bBytes);
+            if (a == b && aBytes != bBytes)
+                return pcPieces(stream);
+        }
+    *asUtf8 = true;
+    return pieces;
+}
+#endif
+
 struct Expected {
     std::vector<std::string> entries;
+    std::vector<std::string> commandBytes;   // what each entry runs with
     int foreground = 7, background = 0;
     std::string prompt;
+    bool asUtf8 = false;
 };
 
 Expected referenceLoad(const Scenario &s)
@@ -211,18 +325,14 @@ Expected referenceLoad(const Scenario &s)
         {"BLACK", 0}, {"BLUE", 1}, {"GREEN", 2}, {"CYAN", 3}, {"RED", 4},
         {"MAGENTA", 5}, {"BROWN", 6}, {"GRAY", 7}, {"YELLOW", 14}, {"WHITE", 15}};
     Expected e;
-    std::string stream = textStream(s);
-    size_t at = 0;
+#ifdef MENU_FUZZ_HOST_TEXT
+    std::vector<Piece> pieces = hostPieces(textStream(s), &e.asUtf8);
+#else
+    std::vector<Piece> pieces = pcPieces(textStream(s));
+#endif
     int total = 3;
-    for (int reads = 0; reads < 15 && at < stream.size(); ++reads) {
-        size_t length = 0;
-        while (length < 79 && at + length < stream.size()) {
-            ++length;
-            if (stream[at + length - 1] == '\n')
-                break;
-        }
-        std::string line = trimmed(stream.substr(at, length));
-        at += length;
+    for (const Piece &piece : pieces) {
+        std::string line = trimmed(piece.cells);
         if (line.empty())
             continue;
 
@@ -264,6 +374,9 @@ Expected referenceLoad(const Scenario &s)
         }
 
         e.entries.push_back(line);
+        std::string cells, bytes;
+        commandOf(piece, &cells, &bytes);
+        e.commandBytes.push_back(bytes);
         size_t label = std::min(line.find(' '), line.size());
         total += (int)label + 2;
         if (total > 70)
@@ -523,5 +636,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
           std::to_string(e.background));
     check(promptText == e.prompt, "prompt", quoted(promptText) + ", expected " +
           quoted(e.prompt));
+#ifdef MENU_FUZZ_HOST_TEXT
+    // The command of each entry, as the tail hands it over (up to a carriage return),
+    // runs with exactly the file's bytes for it.
+    for (size_t i = 0; i < ring.size(); ++i) {
+        std::string tail = texts[i].substr(0, texts[i].find('\r'));
+        std::string bytes = hostTextOriginal(tail.c_str());
+        check(bytes == e.commandBytes[i], "command bytes", quoted(bytes) + ", expected " +
+              quoted(e.commandBytes[i]) + (e.asUtf8 ? " (UTF-8)" : " (code page 437)"));
+    }
+#endif
     return 0;
 }
