@@ -213,7 +213,14 @@ static bool piecesAmbiguous(void)
 
 bool textOpen(TextFile *file, const char *path)
 {
-    fillBytes(&host, 0, sizeof host);
+    // The bytes are not cleared: only what a file fills of them is ever touched, and so
+    // kept in memory.
+    host.filled = 0;
+    host.at = 0;
+    host.servedEnd = 0;
+    host.sourceEnded = false;
+    host.utf8 = false;
+    host.pieceCount = 0;
     file->position = 0;
     file->filled = 0;
     file->ended = 0;
