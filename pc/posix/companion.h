@@ -5,7 +5,7 @@
 
 // Once, at the start, while the environment is the one the program was given.
 void posixPrepareCommandEnvironment();
-// For execve; safe in a vfork child (it only reads).
+// The environment the commands are started with.
 char **posixCommandEnvironment();
 
 #endif

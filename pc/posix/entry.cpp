@@ -1,4 +1,4 @@
-// The process's entry: everything else is in posix.cpp.
+// The process's entry: the layer starts in posix.cpp.
 #include "posix.h"
 
 int main(int argc, char **argv)

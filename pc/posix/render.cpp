@@ -44,14 +44,23 @@ void outputText(Output *out, const char *text)
     outputBytes(out, text, n);
 }
 
-void outputNumber(Output *out, unsigned value)
+enum { decimalDigits = 12 };
+
+// value in decimal at the end of digits; returns where it starts.
+static int formatDecimal(unsigned value, char (&digits)[decimalDigits])
 {
-    char digits[12];
-    int at = sizeof digits;
+    int at = decimalDigits;
     do {
         digits[--at] = (char)('0' + value % 10);
         value /= 10;
     } while (value != 0);
+    return at;
+}
+
+void outputNumber(Output *out, unsigned value)
+{
+    char digits[decimalDigits];
+    int at = formatDecimal(value, digits);
     outputBytes(out, digits + at, sizeof digits - (size_t)at);
 }
 
@@ -69,12 +78,8 @@ static void seqText(Sequence *s, const char *text)
 
 static void seqNumber(Sequence *s, unsigned value)
 {
-    char digits[12];
-    int at = sizeof digits;
-    do {
-        digits[--at] = (char)('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    char digits[decimalDigits];
+    int at = formatDecimal(value, digits);
     while (at < (int)sizeof digits && s->length < (int)sizeof s->bytes)
         s->bytes[s->length++] = digits[at++];
 }

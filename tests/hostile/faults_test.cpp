@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -314,6 +315,10 @@ TEST_P(FifoFile, IsReadAsItComes)
     }
     Options options = programOptions(MENU_PROGRAM, dir.path(), {"menu.fifo"});
     options.stderrPath = dir.file("err.txt");
+    // The silent writer is waited out for a short while rather than the 10 s of everyday use.
+    if (!c.content)
+        options.env["MENU_PIPE_TIMEOUT"] = "300";
+    auto started = std::chrono::steady_clock::now();
     Terminal term(options);
     if (c.content) {
         // Once menu has the pipe open, the data stays in it for menu alone.
@@ -337,6 +342,8 @@ TEST_P(FifoFile, IsReadAsItComes)
     e2e::ExitResult result = term.waitForExit(60);
     close(end);
     ASSERT_FALSE(result.timedOut) << "menu waits for ever on the pipe";
+    // It waited for the writer as long as it was told to (a lower bound only).
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     EXPECT_TRUE(result.exited && result.status == 1) << describe(result);
     EXPECT_EQ(dir.read("err.txt"), "no commands defined\n");
     EXPECT_EQ(givenBackProblem(term, term.termiosAtExit()), "") << term.dump();

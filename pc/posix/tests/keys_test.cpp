@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/posix/input.h"
 #include "pc/posix/keys.h"
 
 namespace {
@@ -13,39 +14,31 @@ struct Decoded {
     size_t consumed;
 };
 
-// Decodes as the layer does: bytes arrive one by one; an incomplete answer waits for
-// the next byte, and at the end of the input the wait runs out.
-std::vector<Decoded> decodeAll(const std::string &input)
+// Feeds input to the layer's key input as the terminal would: a byte whenever it asks for
+// one, and the end of its wait once the input is used up. Stops where it would wait for
+// ever (nothing held).
+std::vector<Decoded> decodeAll(const std::string &input, std::vector<int> *waits = nullptr)
 {
     std::vector<Decoded> out;
-    std::vector<uint8_t> pending;
+    KeyInput in;
+    inputInit(&in, true, defaultEscapeWaitMs);
     size_t next = 0;
-    while (next < input.size() || !pending.empty()) {
-        if (pending.empty())
-            pending.push_back((uint8_t)input[next++]);
-        KeyResult r = decodeKey(pending.data(), pending.size(), false, true);
-        if (r.status == keyIncomplete) {
-            if (next < input.size()) {
-                pending.push_back((uint8_t)input[next++]);
-                continue;
-            }
-            r = decodeKey(pending.data(), pending.size(), true, true);
+    for (;;) {
+        InputStep step = inputNext(&in);
+        if (step.want == inputRead) {
+            if (waits)
+                waits->push_back(step.waitMs);
+            if (next < input.size())
+                inputGive(&in, (uint8_t)input[next++]);
+            else if (step.waitMs >= 0)
+                inputWaitIsOver(&in);
+            else
+                break;
+            continue;
         }
-        EXPECT_NE(r.status, keyIncomplete);
-        EXPECT_GE(r.consumed, 1);
-        out.push_back({r.status, r.key, r.consumed});
-        pending.erase(pending.begin(), pending.begin() + r.consumed);
-        if (r.runsOn) {
-            // As the layer does: the rest of the sequence is read and dropped.
-            pending.insert(pending.end(), input.begin() + next, input.end());
-            next = input.size();
-            while (!pending.empty()) {
-                bool last = keyEndsSequence(pending.front());
-                pending.erase(pending.begin());
-                if (last)
-                    break;
-            }
-        }
+        EXPECT_GE(step.consumed, 1);
+        out.push_back({step.want == inputKey ? keyComplete : keyDiscarded, step.key,
+                       step.consumed});
     }
     return out;
 }
@@ -159,6 +152,60 @@ TEST(Keys, AltWithACharacterAndTheLoneEscape)
     EXPECT_EQ(decodeKey(esc, 3, false, true).patience, patienceSequence);
 }
 
+// The waits the input asks for: for ever with nothing held, the short Esc wait after a
+// lone ESC (or ESC and an introducer), the long one inside a sequence, and the long one
+// while the rest of an overlong sequence is dropped.
+TEST(Keys, TheWaitsBetweenBytes)
+{
+    std::vector<int> waits;
+    decodeAll("\x1b", &waits);
+    EXPECT_EQ(waits, (std::vector<int>{-1, defaultEscapeWaitMs, -1}));
+    waits.clear();
+    decodeAll("\x1b[1;5", &waits);
+    EXPECT_EQ(waits, (std::vector<int>{-1, defaultEscapeWaitMs, defaultEscapeWaitMs,
+                                       sequenceWaitMs, sequenceWaitMs, sequenceWaitMs, -1}));
+    waits.clear();
+    std::string runaway = "\x1b[" + std::string(40, '1');
+    auto all = decodeAll(runaway, &waits);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].status, keyDiscarded);
+    EXPECT_EQ(waits.back(), -1);
+    EXPECT_EQ(waits[waits.size() - 2], sequenceWaitMs);   // the rest is waited for, then given up
+
+    // ESCDELAY is held to 1..2000 ms.
+    KeyInput in;
+    const int settings[][2] = {{0, 1}, {1, 1}, {40, 40}, {2000, 2000}, {99999, 2000}};
+    for (const auto &s : settings) {
+        inputInit(&in, true, s[0]);
+        inputGive(&in, 0x1B);
+        EXPECT_EQ(inputNext(&in).waitMs, s[1]) << "ESCDELAY=" << s[0];
+    }
+}
+
+// A key's bytes that come in two reads, and type-ahead of several keys at once, give the
+// same keys as bytes one by one: only what the decoder needs is taken each time.
+TEST(Keys, BytesHeldForTheNextKey)
+{
+    KeyInput in;
+    inputInit(&in, true, defaultEscapeWaitMs);
+    for (char c : std::string("\x1b[Ax\x1b"))
+        inputGive(&in, (uint8_t)c);
+    InputStep step = inputNext(&in);
+    EXPECT_EQ(step.want, inputKey);
+    EXPECT_EQ(step.key, 0x4800);
+    step = inputNext(&in);
+    EXPECT_EQ(step.want, inputKey);
+    EXPECT_EQ(step.key, 0x2D78);
+    step = inputNext(&in);
+    ASSERT_EQ(step.want, inputRead);   // a lone ESC: is more coming?
+    EXPECT_EQ(step.waitMs, defaultEscapeWaitMs);
+    inputGive(&in, 'O');
+    inputGive(&in, 'B');
+    step = inputNext(&in);
+    EXPECT_EQ(step.want, inputKey);
+    EXPECT_EQ(step.key, 0x5000);
+}
+
 TEST(Keys, UnknownSequencesAreTakenWholeAndGiveNothing)
 {
     const char *unknown[] = {
@@ -180,6 +227,9 @@ TEST(Keys, UnknownSequencesAreTakenWholeAndGiveNothing)
     // A runaway sequence is cut off and the input goes on.
     std::string runaway = "\x1b[" + std::string(100, '1') + "~q";
     EXPECT_EQ(keysOf(runaway), std::vector<uint16_t>{0x1071});
+    // Longer than the bytes held, in parameters or in intermediates: none of it is a key.
+    EXPECT_EQ(keysOf("\x1b[" + std::string(60, ';') + "mq"), std::vector<uint16_t>{0x1071});
+    EXPECT_EQ(keysOf("\x1b[" + std::string(50, ' ') + "mq"), std::vector<uint16_t>{0x1071});
 }
 
 TEST(Keys, CharactersBeyondAscii)

@@ -1,0 +1,50 @@
+// Terminal input to keys: the bytes read so far and the waits between them.
+//
+// Pure, as the key decoder under it: the caller reads the bytes (one at a time, so that
+// what the program does not take stays in the terminal for the next reader) and says
+// when a wait ran out; this says how long to wait for the next byte and which key the
+// bytes make.
+#ifndef PC_POSIX_INPUT_H
+#define PC_POSIX_INPUT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "keys.h"
+
+enum {
+    defaultEscapeWaitMs = 40,
+    sequenceWaitMs = 500
+};
+
+struct KeyInput {
+    uint8_t bytes[keyLongestSequence + 8];
+    size_t length;
+    bool waitOver;      // no byte came in the last wait
+    bool skipping;      // dropping the rest of an overlong sequence
+    bool utf8;          // the terminal sends characters beyond ASCII in UTF-8
+    int escapeWaitMs;
+};
+
+enum InputWant {
+    inputRead,      // read one byte, waiting at most waitMs (-1: for ever)
+    inputKey,       // key is a key code
+    inputDropped    // bytes that make no key were taken
+};
+
+struct InputStep {
+    InputWant want;
+    uint16_t key;
+    uint8_t consumed;   // of inputKey and inputDropped: the bytes taken
+    int waitMs;
+};
+
+// escapeWaitMs (ESCDELAY) is held within 1 to 2000.
+void inputInit(KeyInput *in, bool utf8, int escapeWaitMs);
+// What to do next.
+InputStep inputNext(KeyInput *in);
+// The byte that inputRead asked for came; or none came within its wait.
+void inputGive(KeyInput *in, uint8_t byte);
+void inputWaitIsOver(KeyInput *in);
+
+#endif

@@ -1,0 +1,266 @@
+// The PC services (pc/pc.h) on a POSIX terminal: each is a few lines over the modules of
+// this folder (terminal, input, pacer, signals, commands, files, streams, memory), which
+// say what they do and why.
+//
+// - Every service acts on the signals that came since the last one (handleSignals), so
+//   a resize repaints and a SIGTERM ends the program between two calls at the latest.
+// - Ctrl-C at notice's key read (DOS function 08h) is DOS's break: "^C" and a new line
+//   at the cursor, the terminal given back, and the end by SIGINT, which is what a
+//   shell expects of an interrupted program (status 130 in its terms).
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../common/screenmodel.h"
+#include "../pc.h"
+#include "commands.h"
+#include "files.h"
+#include "input.h"
+#include "memory.h"
+#include "pacer.h"
+#include "services.h"
+#include "signals.h"
+#include "streams.h"
+#include "terminal.h"
+
+namespace {
+
+Pacer pacer;
+KeyInput keyInput;
+
+// DOS function 08h gives an extended key in two calls: 0, then its scan code.
+struct PendingScan {
+    bool due;
+    uint8_t code;
+} pendingScan;
+
+void enterVideo()
+{
+    takeTerminal();
+    handleSignals();
+}
+
+// Sleeps for ns, acting on signals (a resize repaints) meanwhile.
+void pauseFor(int64_t ns)
+{
+    int64_t until = nowNs() + ns;
+    for (;;) {
+        handleSignals();
+        int wait = msUntil(until);
+        if (wait == 0)
+            return;
+        waitForSignal(wait);
+    }
+}
+
+uint16_t readTerminalKey()
+{
+    takeTerminal();
+    pacerStop(&pacer);
+    for (;;) {
+        InputStep step = inputNext(&keyInput);
+        if (step.want == inputKey)
+            return step.key;
+        if (step.want != inputRead)
+            continue;
+        uint8_t byte;
+        if (readTerminalByte(step.waitMs, &byte))
+            inputGive(&keyInput, byte);
+        else
+            inputWaitIsOver(&keyInput);
+    }
+}
+
+[[noreturn]] void breakProgram()
+{
+    // As DOS's break handling shows it, then the end an interrupted program has.
+    const char *echo = "^C\r\n";
+    for (const char *p = echo; *p != 0; ++p)
+        modelTeletype((uint8_t)*p);
+    dieBy(SIGINT);
+}
+
+} // namespace
+
+void setUpServices(int pace, int escapeWaitMs)
+{
+    pacerInit(&pacer, pace);
+    inputInit(&keyInput, terminal.utf8, escapeWaitMs);
+}
+
+// ---------------------------------------------------------------- video
+
+void videoSetCursor(uint8_t row, uint8_t column)
+{
+    enterVideo();
+    modelSetCursor(row, column);
+}
+
+void videoReadCursor(uint8_t *row, uint8_t *column)
+{
+    enterVideo();
+    *row = screenModel.cursorRow;
+    *column = screenModel.cursorColumn;
+}
+
+void videoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
+                   uint8_t bottom, uint8_t right)
+{
+    enterVideo();
+    modelScrollUp(lines, attribute, top, left, bottom, right);
+    pacerAfterScroll(&pacer, lines, top, left, bottom, right, nowNs);
+}
+
+void videoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count)
+{
+    enterVideo();
+    int cell = screenModel.cursorRow * screenColumns + screenModel.cursorColumn;
+    modelWriteCharAttr(character, attribute, count);
+    int64_t pause = pacerAfterWrite(&pacer, cell, count, nowNs);
+    if (pause > 0) {
+        flushScreen();
+        pauseFor(pause);
+    }
+}
+
+void videoSetBorder(uint8_t color)
+{
+    enterVideo();
+    modelSetBorder(color);
+    rendererBorderSet(&terminal.renderer);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+uint16_t keyboardRead(void)
+{
+    return readTerminalKey();
+}
+
+uint8_t dosReadCharNoEcho(void)
+{
+    if (pendingScan.due) {
+        pendingScan.due = false;
+        return pendingScan.code;
+    }
+    handleSignals();
+    if (!streams.isScreen[0]) {
+        // Ctrl-C on the terminal still breaks: its interrupt character is on meanwhile.
+        pacerStop(&pacer);
+        return streamReadByte();
+    }
+    uint16_t key = readTerminalKey();
+    uint8_t ascii = (uint8_t)key;
+    if (ascii == 0x03)
+        breakProgram();
+    if (ascii == 0) {
+        pendingScan.due = true;
+        pendingScan.code = (uint8_t)(key >> 8);
+    }
+    return ascii;
+}
+
+// ---------------------------------------------------------------- DOS
+
+void dosGetTime(uint16_t *cx, uint16_t *dx)
+{
+    struct timespec now;
+    readRealTime(&now);
+    time_t seconds = now.tv_sec;
+    struct tm local;
+    if (localtime_r(&seconds, &local) == 0)
+        memset(&local, 0, sizeof local);
+    int hundredths = (int)(now.tv_nsec / 10000000);
+    *cx = (uint16_t)((local.tm_hour << 8) | local.tm_min);
+    *dx = (uint16_t)(((local.tm_sec > 59 ? 59 : local.tm_sec) << 8) | hundredths);
+}
+
+bool dosPathExists(const char *path)
+{
+    handleSignals();
+    struct stat info;
+    return lstat(path, &info) == 0;
+}
+
+uint16_t dosLargestFreeBlock(void)
+{
+    return largestFreeParagraphs();
+}
+
+char dosSwitchChar(void) { return '-'; }
+
+int16_t dosExec(const char *path, const uint8_t *commandTail)
+{
+    handleSignals();
+    pacerStop(&pacer);
+    return runCommand(path, commandTail);
+}
+
+const char *sysDefaultInterpreter(void) { return "/bin/sh"; }
+
+int32_t sysGetEnv(const char *name, char *buffer, uint32_t size)
+{
+    const char *value = getenv(name);
+    if (value == 0)
+        return -1;
+    size_t length = strlen(value);
+    if (size > 0) {
+        size_t n = length < size - 1 ? length : size - 1;
+        memcpy(buffer, value, n);
+        buffer[n] = 0;
+    }
+    return length > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)length;
+}
+
+char sysPathListSeparator(void) { return ':'; }
+char sysDirectorySeparator(void) { return '/'; }
+
+// ---------------------------------------------------------------- files
+
+int16_t fileOpenRead(const char *path)
+{
+    handleSignals();
+    return (int16_t)openForReading(path);
+}
+
+int32_t fileReadRaw(int16_t handle, void *buffer, uint16_t size)
+{
+    return readSome(handle, buffer, size);
+}
+
+void fileClose(int16_t handle)
+{
+    if (handle >= 0)
+        close(handle);
+}
+
+// ---------------------------------------------------------------- standard streams, the end
+
+void sysWrite(int16_t stream, const char *text, uint16_t length)
+{
+    handleSignals();
+    streamWrite(stream, text, length);
+}
+
+void sysExit(uint8_t status)
+{
+    pacerStop(&pacer);
+    giveBackAtEnd();
+    streamsAtEnd();
+    _exit(status);
+}
+
+// ---------------------------------------------------------------- the data area
+
+uintptr_t sysHeapBase(void)
+{
+    return dataAreaBase();
+}
+
+uintptr_t sysStackPosition(void)
+{
+    return dataAreaStackPosition((uintptr_t)__builtin_frame_address(0));
+}

@@ -1,0 +1,9 @@
+// The PC services over this folder's modules.
+#ifndef PC_POSIX_SERVICES_H
+#define PC_POSIX_SERVICES_H
+
+// The reveal's pace (cells a second, 0 for none) and the lone Esc's wait (ms), after
+// configureTerminal.
+void setUpServices(int pace, int escapeWaitMs);
+
+#endif

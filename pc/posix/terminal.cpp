@@ -1,0 +1,405 @@
+// The terminal.
+//
+// The screen lives in the screen model (pc/common/screenmodel); the renderer brings the
+// terminal up to date from it. What the terminal is sent is gathered in one buffer and
+// written at once when the program waits (for a key, for a command, for the pacer) or
+// ends, so a burst of video calls costs one write, and whatever the program has drawn
+// is on the terminal before it waits for anything.
+//
+// The terminal is lent, not taken: it is opened as /dev/tty (standard input and output
+// may be redirected) and put into this layer's mode at the first video call; before a
+// command runs, on a stop (Ctrl-Z) and on every way out its modes are given back, the
+// colours reset, wrapping switched on again and the cursor shown. No alternate screen
+// is used: the PC's screen stays on the terminal when the program ends (notice leaves
+// its notice, menu its blank screen), and the shell's prompt comes below what is there.
+//
+// - No controlling terminal (cron, setsid): there is nothing to draw on. The first
+//   video or keyboard call writes "<program>: no terminal to draw on (/dev/tty: ...)"
+//   to standard error and ends with status 1, the status of every unrecoverable
+//   condition; so does TERM=dumb, which cannot place the cursor. Work done before the
+//   first draw (the menu file's own messages) comes first, as usual.
+// - The terminal's mode, from the first draw until the terminal is given back: no echo,
+//   no line editing, no CR translation, no flow control; signals stay on for Ctrl-Z
+//   only (the interrupt and quit characters are switched off), so Ctrl-C reaches the
+//   program as the key 0x2E03, as the PC's keyboard gives it. Held between keys too,
+//   so that keys typed while the screen draws are kept for the program and never echo
+//   over the screen. Modes are changed with TCSANOW: type-ahead is never flushed.
+// - Signals, as they are acted on: SIGTERM, SIGHUP, SIGINT and SIGQUIT give the terminal
+//   back and end the program by the same signal; SIGTSTP gives it back and stops;
+//   SIGCONT takes it back and repaints from the model; SIGWINCH repaints at once.
+// - A terminal that goes away (hang-up, EIO, end of input on /dev/tty) ends the program
+//   at once as SIGHUP would (status 1 with a message when SIGHUP was ignored at start).
+// - Where the prompt comes after the end: at the start of the row below the cursor, or
+//   on the cursor's row when the cursor stands at the start of an empty row (menu's
+//   end leaves it home on a blank screen, as the PC's prompt would be); nothing drawn
+//   is overwritten. A row below the terminal's last scrolls it up.
+#include "terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "../common/screenmodel.h"
+#include "settings.h"
+#include "signals.h"
+
+// Zero at start (and so in no page of the program file); the descriptor is set first of all.
+Terminal terminal;
+const char *programName = "menu";
+
+namespace {
+
+// What a repaint rebuilds anyway, the output buffer and the renderer's shadow, on pages of
+// their own within this block (wherever the page boundaries fall in it), so that their
+// memory can be given back to the system while a command runs (releaseTerminalScratch).
+// Nothing else is page-aligned, so that the small state packs into few pages.
+enum { scratchPage = 4096, scratchSize = outputCapacity + sizeof(RendererShadow) };
+uint8_t scratchBlock[scratchSize + 2 * scratchPage];
+// scratchBlock's first page boundary: worked out, not stored, so that no variable of
+// the layer's lies on the block's slack page and keeps it resident.
+uint8_t *scratchStart()
+{
+    uintptr_t block = (uintptr_t)scratchBlock;
+    return (uint8_t *)((block + scratchPage - 1) & ~(uintptr_t)(scratchPage - 1));
+}
+
+void restoreModes()
+{
+    while (tcsetattr(terminal.fd, TCSANOW, &terminal.savedModes) < 0 && errno == EINTR) {
+    }
+}
+
+void terminalSink(void *, const uint8_t *bytes, size_t length)
+{
+    int error = 0;
+    writeAll(terminal.fd, bytes, length, &error);
+    if (error != 0 && error != EAGAIN)
+        terminalLost();
+}
+
+void querySize(int *rows, int *columns)
+{
+    struct winsize size;
+    memset(&size, 0, sizeof size);
+    if (ioctl(terminal.fd, TIOCGWINSZ, &size) < 0 || size.ws_row == 0 || size.ws_col == 0) {
+        *rows = screenRows;
+        *columns = screenColumns;
+        return;
+    }
+    *rows = size.ws_row;
+    *columns = size.ws_col;
+}
+
+void applyOurModes()
+{
+    while (tcsetattr(terminal.fd, TCSANOW, &terminal.ourModes) < 0 && errno == EINTR) {
+    }
+    rendererEnter(&terminal.renderer, &terminal.output);
+    int rows, columns;
+    querySize(&rows, &columns);
+    rendererResize(&terminal.renderer, rows, columns);
+    rendererInvalidate(&terminal.renderer);
+    markAllDirty();
+    terminal.taken = true;
+    terminal.everTaken = true;
+}
+
+[[noreturn]] void noTerminal()
+{
+    complain("no terminal to draw on (/dev/tty: ",
+             strerror(terminal.openError != 0 ? terminal.openError : ENOTTY), ")\n");
+    _exit(1);
+}
+
+// This layer's mode, made from the modes found.
+void makeOurModes()
+{
+    struct termios &modes = terminal.ourModes;
+    modes = terminal.savedModes;
+    modes.c_iflag &= ~(tcflag_t)(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT |
+                                 PARMRK | INPCK);
+    modes.c_oflag &= ~(tcflag_t)(OCRNL | ONOCR | ONLRET);
+    modes.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ECHONL | IEXTEN);
+    modes.c_lflag |= ISIG;
+    modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+}
+
+// Where the shell's prompt should come when the screen is left as it is: below every
+// row that holds a character, and below the cursor unless it stands at the start of
+// an empty row.
+void endPosition(int *row, int *column)
+{
+    int lastUsed = -1;
+    for (int r = 0; r < screenRows; ++r)
+        for (int c = 0; c < screenColumns; ++c) {
+            uint8_t ch = screenModel.cells[r][c].character;
+            if (ch != ' ' && ch != 0) {
+                lastUsed = r;
+                break;
+            }
+        }
+    int r = screenModel.cursorRow;
+    if (r >= screenRows)
+        r = screenRows;
+    else if (screenModel.cursorColumn != 0 || lastUsed >= r)
+        r = r + 1;
+    *row = r > lastUsed + 1 ? r : lastUsed + 1;
+    *column = 0;
+}
+
+void suspend()
+{
+    signals.suspend = 0;
+    bool wasTaken = terminal.taken;
+    giveBackAtEnd();
+    raiseAsDefault(SIGTSTP);
+    // Here again after SIGCONT. The shell may have changed the modes meanwhile.
+    catchAgain(SIGTSTP);
+    signals.resume = 0;
+    if (wasTaken) {
+        if (tcgetattr(terminal.fd, &terminal.savedModes) < 0)
+            terminalLost();
+        applyOurModes();
+        flushScreen();
+    }
+}
+
+#ifdef PC_POSIX_MUSL
+// musl's character set is UTF-8 in every locale but C and POSIX, and the locale of
+// LC_CTYPE is the first of LC_ALL, LC_CTYPE and LANG that is set and not empty (C.UTF-8
+// when none is): its setlocale and nl_langinfo(CODESET) would say exactly this, at the
+// cost of their locale tables in the program.
+bool localeIsUtf8()
+{
+    const char *names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char *name : names) {
+        const char *value = getenv(name);
+        if (value != 0 && value[0] != 0)
+            return strcmp(value, "C") != 0 && strcmp(value, "POSIX") != 0;
+    }
+    return true;
+}
+#else
+bool localeIsUtf8()
+{
+    setlocale(LC_CTYPE, "");
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset != 0 && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+}
+#endif
+
+} // namespace
+
+void writeAll(int fd, const void *bytes, size_t length, int *error)
+{
+    const uint8_t *p = (const uint8_t *)bytes;
+    while (length > 0) {
+        ssize_t n = write(fd, p, length);
+        // A signal cuts a blocked write short (EINTR, or a part written). One that ends the
+        // program must not leave it waiting for a terminal that takes nothing (a frozen
+        // window): from then on the terminal gets what it takes at once (the sink drops
+        // the rest), so the modes are given back and the end comes.
+        if ((n < 0 ? errno == EINTR : (size_t)n < length) && signals.terminate != 0 &&
+            fd == terminal.fd)
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (error)
+                *error = errno;
+            return;
+        }
+        p += n;
+        length -= (size_t)n;
+    }
+}
+
+void writeText(int fd, const char *text)
+{
+    writeAll(fd, text, strlen(text), 0);
+}
+
+void complain(const char *first, const char *second, const char *third)
+{
+    const char *parts[] = {programName, ": ", first, second, third};
+    for (const char *part : parts)
+        if (part != 0)
+            writeText(2, part);
+}
+
+[[noreturn]] void terminalLost()
+{
+    // Nothing can be given back to a terminal that is gone.
+    if (signals.caught[SIGHUP])
+        raiseAsDefault(SIGHUP);
+    complain("the terminal went away\n");
+    _exit(1);
+}
+
+void openTerminal()
+{
+    terminal.fd = -1;
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        terminal.openError = errno;
+        return;
+    }
+    if (fd < 3) {
+        // A standard stream was closed; it stays closed, the terminal goes higher.
+        int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        close(fd);
+        fd = high;
+        if (fd < 0) {
+            terminal.openError = errno;
+            return;
+        }
+    }
+    if (!isatty(fd)) {
+        terminal.openError = ENOTTY;
+        close(fd);
+        return;
+    }
+    terminal.fd = fd;
+}
+
+void configureTerminal()
+{
+    terminal.utf8 = localeIsUtf8();
+    const char *noColor = getenv("NO_COLOR");
+    const char *term = getenv("TERM");
+    terminal.dumb = term != 0 && strcmp(term, "dumb") == 0;
+    ColorMode colors = noColor != 0 && noColor[0] != 0 ? colorNone : posixColorModeForTerm(term);
+    uint8_t *scratch = scratchStart();
+    rendererInit(&terminal.renderer, (RendererShadow *)(scratch + outputCapacity),
+                 terminal.utf8, colors, screenRows, screenColumns);
+    outputInit(&terminal.output, scratch, terminalSink, 0);
+}
+
+void flushScreen()
+{
+    if (!terminal.taken)
+        return;
+    rendererUpdate(&terminal.renderer, &screenModel, &terminal.output);
+    outputFlush(&terminal.output);
+}
+
+void markAllDirty()
+{
+    screenModel.dirtyRows = (1u << screenRows) - 1;
+    screenModel.borderDirty = 1;
+}
+
+void takeTerminal()
+{
+    if (terminal.taken)
+        return;
+    if (terminal.fd < 0)
+        noTerminal();
+    if (terminal.dumb) {
+        // It cannot place the cursor: the screen cannot be shown on it.
+        complain("the terminal (TERM=dumb) cannot show the screen\n");
+        _exit(1);
+    }
+    if (tcgetattr(terminal.fd, &terminal.savedModes) < 0) {
+        // Taken before (a command ran, the program comes back to draw): it went away.
+        if (terminal.everTaken)
+            terminalLost();
+        terminal.openError = errno;
+        noTerminal();
+    }
+    makeOurModes();
+    applyOurModes();
+}
+
+void giveBack(int row, int column)
+{
+    if (!terminal.taken)
+        return;
+    flushScreen();
+    rendererLeave(&terminal.renderer, &terminal.output, row, column);
+    outputFlush(&terminal.output);
+    restoreModes();
+    terminal.taken = false;
+}
+
+void giveBackAtEnd()
+{
+    int row, column;
+    endPosition(&row, &column);
+    giveBack(row, column);
+}
+
+bool readTerminalByte(int timeoutMs, uint8_t *byte)
+{
+    int64_t deadline = timeoutMs < 0 ? 0 : nowNs() + (int64_t)timeoutMs * 1000000;
+    for (;;) {
+        handleSignals();
+        flushScreen();
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            wait = msUntil(deadline);
+            if (wait == 0)
+                return false;
+        }
+        int ready = waitReadable(terminal.fd, wait);
+        if (ready <= 0)
+            continue;   // a signal, or the deadline (looked at above)
+        ssize_t n = read(terminal.fd, byte, 1);
+        if (n == 1)
+            return true;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        terminalLost();   // end of input or an error: the terminal has gone
+    }
+}
+
+void releaseTerminalScratch()
+{
+#ifdef MADV_DONTNEED
+    madvise(scratchStart(), (scratchSize + scratchPage - 1) & ~(size_t)(scratchPage - 1),
+            MADV_DONTNEED);
+#endif
+}
+
+void handleSignals()
+{
+    if (signals.terminate != 0)
+        dieBy(signals.terminate);
+    if (signals.suspend)
+        suspend();
+    if (signals.resume) {
+        // Stopped by someone else's signal: whoever had the terminal meanwhile may have
+        // changed its modes and contents.
+        signals.resume = 0;
+        if (terminal.taken) {
+            applyOurModes();
+            flushScreen();
+        }
+    }
+    if (signals.resize) {
+        signals.resize = 0;
+        if (terminal.taken) {
+            int rows, columns;
+            querySize(&rows, &columns);
+            rendererResize(&terminal.renderer, rows, columns);
+            markAllDirty();
+            flushScreen();
+        }
+    }
+}
+
+[[noreturn]] void dieBy(int signal)
+{
+    giveBackAtEnd();
+    raiseAsDefault(signal);
+    _exit(128 + signal);
+}

@@ -1,0 +1,66 @@
+// The terminal: opened as /dev/tty, put into this layer's mode at the first draw, lent to
+// whoever else needs it (a command, a stop, the end) and taken back; the renderer that
+// keeps it up to date with the screen model; the raw writes; the one place where the
+// signals that came are acted on.
+#ifndef PC_POSIX_TERMINAL_H
+#define PC_POSIX_TERMINAL_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <termios.h>
+
+#include "render.h"
+
+struct Terminal {
+    int fd;                       // /dev/tty, or -1
+    int openError;                // why it could not be opened
+    bool taken;                   // the terminal is in this layer's mode
+    bool everTaken;               // the program has drawn: the screen is ours to show
+    struct termios savedModes;    // the modes to give back
+    struct termios ourModes;
+    bool utf8;
+    bool dumb;                    // TERM=dumb: it cannot place the cursor
+    Renderer renderer;
+    Output output;
+};
+
+extern Terminal terminal;
+extern const char *programName;
+
+// Opens /dev/tty (above the standard streams); on failure terminal.fd stays -1.
+void openTerminal();
+// The character set and colours of the terminal from the environment; the renderer set up.
+void configureTerminal();
+
+// Into this layer's mode, at the first draw or after the terminal was lent; ends the
+// program when there is no terminal to draw on.
+void takeTerminal();
+// Back to the modes it had, the cursor shown at (row, column) of the terminal.
+void giveBack(int row, int column);
+// Back to the modes it had, the cursor where the shell's prompt should come.
+void giveBackAtEnd();
+// Sends what the screen model has changed, while the terminal is taken.
+void flushScreen();
+// Everything is drawn again at the next flush (after the terminal was used by others).
+void markAllDirty();
+// One byte from the terminal, waiting at most timeoutMs (-1: no limit); acts on signals
+// and flushes the screen while it waits. False when none came in time.
+bool readTerminalByte(int timeoutMs, uint8_t *byte);
+// The renderer's shadow and the output buffer, which the next draw rebuilds anyway, are
+// given back to the system (while a command runs).
+void releaseTerminalScratch();
+
+// Acts on the signals that came since the last look: the one place where they act.
+void handleSignals();
+// Gives the terminal back and ends the program by signal.
+[[noreturn]] void dieBy(int signal);
+// The terminal went away: ends the program as SIGHUP would.
+[[noreturn]] void terminalLost();
+
+// All of length bytes to fd, going on after a signal; the first error in *error.
+void writeAll(int fd, const void *bytes, size_t length, int *error);
+void writeText(int fd, const char *text);
+// "<program>: " and the parts, each in turn, on standard error.
+void complain(const char *first, const char *second = 0, const char *third = 0);
+
+#endif

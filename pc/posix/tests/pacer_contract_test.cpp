@@ -1,0 +1,79 @@
+// The pacer's contract (pc/posix/pacer.h) held against the launcher's title: the video
+// calls of one cycle of menu, as the in-memory PC records them, run through the pacer. A
+// change to the title that leaves the pattern (a whole-screen blank, then single cells)
+// would switch the reveal's pacing off without a word; this is where it shows.
+#include <gtest/gtest.h>
+
+#include "pc/posix/pacer.h"
+#include "pc/sim/sim.h"
+
+namespace {
+
+int64_t fakeNow;
+int64_t fakeClock() { return fakeNow; }
+
+struct Reveal {
+    int64_t pacedNs = 0;     // the time the pacer held the program up
+    int pacedCells = 0;      // writes that cost a step
+    bool pacingAtKey = false;   // still paced when the program read a key
+};
+
+Reveal revealOf(const std::vector<SimEvent> &events)
+{
+    Reveal reveal;
+    Pacer pacer;
+    pacerInit(&pacer, defaultPace);
+    fakeNow = 0;
+    for (const SimEvent &e : events) {
+        switch (e.call) {
+        case SimCall::scrollUp:
+            pacerAfterScroll(&pacer, (uint8_t)e.a, (uint8_t)e.c, (uint8_t)e.d, (uint8_t)e.e,
+                             (uint8_t)e.f, fakeClock);
+            break;
+        case SimCall::writeCharAttr: {
+            bool armed = pacer.armed;
+            int64_t before = pacer.clock;
+            int64_t pause = pacerAfterWrite(&pacer, e.d * 80 + e.e, (uint16_t)e.c, fakeClock);
+            if (armed && pacer.armed && pacer.clock != before)
+                ++reveal.pacedCells;
+            fakeNow += pause;
+            reveal.pacedNs += pause;
+            break;
+        }
+        case SimCall::readKey:
+        case SimCall::readChar:
+            reveal.pacingAtKey = reveal.pacingAtKey || pacer.armed;
+            pacerStop(&pacer);
+            break;
+        case SimCall::exec:
+        case SimCall::exit: pacerStop(&pacer); break;
+        default: break;
+        }
+    }
+    return reveal;
+}
+
+TEST(PacerContract, TheTitlesRevealIsPacedAndEndsAtTheMenu)
+{
+    // The time of day seeds the reveal's order (CH hours, CL minutes, DH seconds, DL
+    // hundredths); midnight to the hundredth gives reading order, which is not a reveal.
+    const uint16_t times[][2] = {{0x0C1E, 0x2A37}, {0x0800, 0x0001}, {0x173B, 0x3B63}};
+    for (const auto &time : times) {
+        simReset();
+        sim.timeCx = time[0];
+        sim.timeDx = time[1];
+        sim.files["menu.dat"] = "first\nsecond\n";
+        sim.keys = {simKey::esc};
+        ASSERT_EQ(simRun({"menu.dat"}), 0) << sim.standardError;
+        Reveal reveal = revealOf(sim.events);
+        // The picture's cells come one by one in scattered order: hundreds of steps, about
+        // a second at the default pace, and over before the menu waits for a key.
+        EXPECT_GE(reveal.pacedCells, 300) << std::hex << time[0] << " " << time[1];
+        EXPECT_GE(reveal.pacedNs, 500000000) << reveal.pacedCells << " cells paced";
+        EXPECT_FALSE(reveal.pacingAtKey);
+        std::printf("the title's reveal: %d cells paced, %.2f s at %d cells a second\n",
+                    reveal.pacedCells, reveal.pacedNs / 1e9, (int)defaultPace);
+    }
+}
+
+} // namespace
