@@ -66,7 +66,9 @@ __attribute__((noinline)) void releaseScratch()
 // started, which stay ignored; its mask is empty. The signals that this layer catches
 // although they were ignored at start (SIGWINCH, SIGCONT) are ignored for the moment of
 // the start, all signals blocked meanwhile, so that the child inherits them ignored.
-int startCommand(const char *path, char **argv, pid_t *pid)
+// Not inlined: its frame (the attributes, the signal sets) then lies below the wait for
+// the command and is given back with the rest, instead of deepening the frame that waits.
+__attribute__((noinline)) int startCommand(const char *path, char **argv, pid_t *pid)
 {
     sigset_t all, saved, defaults, empty;
     sigfillset(&all);

@@ -172,51 +172,11 @@ static int modifiersOf(unsigned parameter)
     return parameter >= 2 && parameter <= 16 ? (int)(parameter - 1) : 0;
 }
 
-// The numbers of a CSI sequence: up to four; count is the number of ";" between them.
-struct CsiParameters {
-    unsigned values[4];
-    int count;
-    bool hasDigits;
-};
-
-// The key of a whole CSI sequence: its final byte, its parameters, an ESC in front (Alt).
-static KeyResult csiKey(uint8_t final, const CsiParameters &p, int extraMods, size_t consumed)
-{
-    int mods = extraMods;
-    if (p.count >= 1)
-        mods |= modifiersOf(p.values[1]);
-    NamedKey key = kNone;
-    switch (final) {
-    case '~': case '^': case '@': case '$':
-        if (final == '^')
-            mods |= modCtrl;
-        else if (final == '@')
-            mods |= modCtrl | modShift;
-        else if (final == '$')
-            mods |= modShift;
-        if (p.values[0] == 27 && p.count >= 2)   // xterm's modifyOtherKeys
-            return keyOrDiscard(characterKey(p.values[2], modifiersOf(p.values[1]) | extraMods),
-                                consumed);
-        key = tildeKey(p.values[0], &mods);
-        break;
-    case 'u':
-        return keyOrDiscard(characterKey(p.values[0], mods), consumed);
-    default:
-        // CSI 1;5A and the like. Other numbers before a letter are no key form (a cursor
-        // position report, CSI 12;40R, looks like a modified F3 otherwise).
-        if (p.hasDigits && (p.values[0] != 1 || p.count > 1 ||
-                            (p.count == 1 && modifiersOf(p.values[1]) == 0)))
-            return result(keyDiscarded, 0, consumed);
-        key = finalKey(final, &mods);
-        break;
-    }
-    if (key == kNone)
-        return result(keyDiscarded, 0, consumed);
-    return keyOrDiscard(namedKey(key, mods), consumed);
-}
-
-
 // ESC [ ... at bytes[start] (just after the "["). extraMods: an ESC in front (Alt).
+// One function for the whole sequence, longer than most here: the parameters, the
+// intermediates and the final byte are read in one pass over the same position, and the
+// final byte's meaning depends on all the parameters; split in two, the release build's
+// decoder came out some 170 bytes larger.
 static KeyResult decodeCsi(const uint8_t *bytes, size_t length, size_t start, bool timedOut,
                            int extraMods)
 {
@@ -230,16 +190,18 @@ static KeyResult decodeCsi(const uint8_t *bytes, size_t length, size_t start, bo
             return keyOrDiscard(namedKey((NamedKey)(kF1 + c - 'A'), extraMods), i + 2);
         return result(keyDiscarded, 0, i + 2);
     }
-    CsiParameters p = {{0, 0, 0, 0}, 0, false};
+    unsigned parameters[4] = {0, 0, 0, 0};
+    int count = 0;
     bool privateMarker = false;
+    bool hasDigits = false;
     for (; i < length; ++i) {
         uint8_t c = bytes[i];
         if (c >= '0' && c <= '9') {
-            p.hasDigits = true;
-            if (p.count < 4 && p.values[p.count] < 10000)
-                p.values[p.count] = p.values[p.count] * 10 + (c - '0');
+            hasDigits = true;
+            if (count < 4 && parameters[count] < 10000)
+                parameters[count] = parameters[count] * 10 + (c - '0');
         } else if (c == ';') {
-            ++p.count;
+            ++count;
         } else if (c == ':') {
             // Sub-parameters (the kitty protocol's alternates) carry nothing we use.
             while (i + 1 < length && ((bytes[i + 1] >= '0' && bytes[i + 1] <= '9') ||
@@ -274,7 +236,37 @@ static KeyResult decodeCsi(const uint8_t *bytes, size_t length, size_t start, bo
     }
     if (privateMarker)
         return result(keyDiscarded, 0, consumed);   // a report or a mouse event
-    return csiKey(final, p, extraMods, consumed);
+    int mods = extraMods;
+    if (count >= 1)
+        mods |= modifiersOf(parameters[1]);
+    NamedKey key = kNone;
+    switch (final) {
+    case '~': case '^': case '@': case '$':
+        if (final == '^')
+            mods |= modCtrl;
+        else if (final == '@')
+            mods |= modCtrl | modShift;
+        else if (final == '$')
+            mods |= modShift;
+        if (parameters[0] == 27 && count >= 2)   // xterm's modifyOtherKeys
+            return keyOrDiscard(characterKey(parameters[2], modifiersOf(parameters[1]) | extraMods),
+                                consumed);
+        key = tildeKey(parameters[0], &mods);
+        break;
+    case 'u':
+        return keyOrDiscard(characterKey(parameters[0], mods), consumed);
+    default:
+        // CSI 1;5A and the like. Other numbers before a letter are no key form (a cursor
+        // position report, CSI 12;40R, looks like a modified F3 otherwise).
+        if (hasDigits && (parameters[0] != 1 || count > 1 ||
+                          (count == 1 && modifiersOf(parameters[1]) == 0)))
+            return result(keyDiscarded, 0, consumed);
+        key = finalKey(final, &mods);
+        break;
+    }
+    if (key == kNone)
+        return result(keyDiscarded, 0, consumed);
+    return keyOrDiscard(namedKey(key, mods), consumed);
 }
 
 // ESC O x at bytes[start] (just after the "O"); application cursor and keypad keys.

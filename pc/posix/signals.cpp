@@ -108,7 +108,7 @@ void installSignals()
             signals.ignoredAtStart[s] = old.sa_handler == SIG_IGN;
     }
     // A reader gone from a pipe is a failed write, not the end of the program.
-    signal(SIGPIPE, SIG_IGN);
+    setHandler(SIGPIPE, SIG_IGN);
     int handled[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGCHLD};
     for (int s : handled)
         catchSignal(s);
