@@ -15,12 +15,23 @@
 
 namespace {
 
-void consume(KeyInput *in, size_t n)
+struct KeyInput {
+    uint8_t bytes[keyLongestSequence + 8];
+    size_t length;
+    bool waitOver;      // no byte came in the last wait
+    bool skipping;      // dropping the rest of an overlong sequence
+    bool utf8;          // the terminal sends characters beyond ASCII in UTF-8
+    int escapeWaitMs;
+};
+
+KeyInput input;
+
+void consume(size_t n)
 {
-    if (n > in->length)
-        n = in->length;
-    memmove(in->bytes, in->bytes + n, in->length - n);
-    in->length -= n;
+    if (n > input.length)
+        n = input.length;
+    memmove(input.bytes, input.bytes + n, input.length - n);
+    input.length -= n;
 }
 
 InputStep readStep(int waitMs)
@@ -31,40 +42,40 @@ InputStep readStep(int waitMs)
 
 } // namespace
 
-void inputInit(KeyInput *in, bool utf8, int escapeWaitMs)
+void inputInit(bool utf8, int escapeWaitMs)
 {
-    memset(in, 0, sizeof *in);
-    in->utf8 = utf8;
-    in->escapeWaitMs = escapeWaitMs < 1 ? 1 : escapeWaitMs > 2000 ? 2000 : escapeWaitMs;
+    memset(&input, 0, sizeof input);
+    input.utf8 = utf8;
+    input.escapeWaitMs = escapeWaitMs < 1 ? 1 : escapeWaitMs > 2000 ? 2000 : escapeWaitMs;
 }
 
-InputStep inputNext(KeyInput *in)
+InputStep inputNext()
 {
     for (;;) {
-        bool waitOver = in->waitOver;
-        in->waitOver = false;
-        if (in->skipping) {
-            if (in->length == 0 && !waitOver)
+        bool waitOver = input.waitOver;
+        input.waitOver = false;
+        if (input.skipping) {
+            if (input.length == 0 && !waitOver)
                 return readStep(sequenceWaitMs);
-            in->skipping = in->length > 0 && !keyEndsSequence(in->bytes[0]);
-            consume(in, 1);
+            input.skipping = input.length > 0 && !keyEndsSequence(input.bytes[0]);
+            consume(1);
             continue;
         }
-        if (in->length == 0)
+        if (input.length == 0)
             return readStep(-1);
-        KeyResult r = decodeKey(in->bytes, in->length, false, in->utf8);
-        if (r.status == keyIncomplete && !waitOver && in->length < sizeof in->bytes)
-            return readStep(r.patience == patienceEscape ? in->escapeWaitMs : sequenceWaitMs);
+        KeyResult r = decodeKey(input.bytes, input.length, false, input.utf8);
+        if (r.status == keyIncomplete && !waitOver && input.length < sizeof input.bytes)
+            return readStep(r.patience == patienceEscape ? input.escapeWaitMs : sequenceWaitMs);
         if (r.status == keyIncomplete) {
-            r = decodeKey(in->bytes, in->length, true, in->utf8);
+            r = decodeKey(input.bytes, input.length, true, input.utf8);
             // No room for more: the sequence goes on past what is held, and the rest of it
             // is dropped too rather than taken as keys.
             if (!waitOver && r.status == keyDiscarded)
                 r.runsOn = true;
         }
         uint8_t consumed = r.consumed > 0 ? r.consumed : 1;
-        consume(in, consumed);
-        in->skipping = r.runsOn;
+        consume(consumed);
+        input.skipping = r.runsOn;
         InputStep step = {inputDropped, 0, consumed, 0};
         if (r.status == keyComplete) {
             step.want = inputKey;
@@ -74,13 +85,13 @@ InputStep inputNext(KeyInput *in)
     }
 }
 
-void inputGive(KeyInput *in, uint8_t byte)
+void inputGive(uint8_t byte)
 {
-    if (in->length < sizeof in->bytes)
-        in->bytes[in->length++] = byte;
+    if (input.length < sizeof input.bytes)
+        input.bytes[input.length++] = byte;
 }
 
-void inputWaitIsOver(KeyInput *in)
+void inputWaitIsOver()
 {
-    in->waitOver = true;
+    input.waitOver = true;
 }

@@ -3,7 +3,7 @@
 // Pure, as the key decoder under it: the caller reads the bytes (one at a time, so that
 // what the program does not take stays in the terminal for the next reader) and says
 // when a wait ran out; this says how long to wait for the next byte and which key the
-// bytes make.
+// bytes make. There is one terminal, so one record of its input, this module's own.
 #ifndef PC_POSIX_INPUT_H
 #define PC_POSIX_INPUT_H
 
@@ -15,15 +15,6 @@
 enum {
     defaultEscapeWaitMs = 40,
     sequenceWaitMs = 500
-};
-
-struct KeyInput {
-    uint8_t bytes[keyLongestSequence + 8];
-    size_t length;
-    bool waitOver;      // no byte came in the last wait
-    bool skipping;      // dropping the rest of an overlong sequence
-    bool utf8;          // the terminal sends characters beyond ASCII in UTF-8
-    int escapeWaitMs;
 };
 
 enum InputWant {
@@ -39,12 +30,12 @@ struct InputStep {
     int waitMs;
 };
 
-// escapeWaitMs (ESCDELAY) is held within 1 to 2000.
-void inputInit(KeyInput *in, bool utf8, int escapeWaitMs);
+// Nothing held; escapeWaitMs (ESCDELAY) is held within 1 to 2000.
+void inputInit(bool utf8, int escapeWaitMs);   // utf8: the terminal sends UTF-8
 // What to do next.
-InputStep inputNext(KeyInput *in);
+InputStep inputNext();
 // The byte that inputRead asked for came; or none came within its wait.
-void inputGive(KeyInput *in, uint8_t byte);
-void inputWaitIsOver(KeyInput *in);
+void inputGive(uint8_t byte);
+void inputWaitIsOver();
 
 #endif

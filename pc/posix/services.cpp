@@ -29,7 +29,6 @@
 namespace {
 
 Pacer pacer;
-KeyInput keyInput;
 
 // DOS function 08h gives an extended key in two calls: 0, then its scan code.
 struct PendingScan {
@@ -61,16 +60,16 @@ uint16_t readTerminalKey()
     takeTerminal();
     pacerStop(&pacer);
     for (;;) {
-        InputStep step = inputNext(&keyInput);
+        InputStep step = inputNext();
         if (step.want == inputKey)
             return step.key;
         if (step.want != inputRead)
             continue;
         uint8_t byte;
         if (readTerminalByte(step.waitMs, &byte))
-            inputGive(&keyInput, byte);
+            inputGive(byte);
         else
-            inputWaitIsOver(&keyInput);
+            inputWaitIsOver();
     }
 }
 
@@ -88,7 +87,7 @@ uint16_t readTerminalKey()
 void setUpServices(int pace, int escapeWaitMs)
 {
     pacerInit(&pacer, pace);
-    inputInit(&keyInput, terminal.utf8, escapeWaitMs);
+    inputInit(terminal.utf8, escapeWaitMs);
 }
 
 // ---------------------------------------------------------------- video

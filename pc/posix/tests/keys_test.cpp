@@ -20,18 +20,17 @@ struct Decoded {
 std::vector<Decoded> decodeAll(const std::string &input, std::vector<int> *waits = nullptr)
 {
     std::vector<Decoded> out;
-    KeyInput in;
-    inputInit(&in, true, defaultEscapeWaitMs);
+    inputInit(true, defaultEscapeWaitMs);
     size_t next = 0;
     for (;;) {
-        InputStep step = inputNext(&in);
+        InputStep step = inputNext();
         if (step.want == inputRead) {
             if (waits)
                 waits->push_back(step.waitMs);
             if (next < input.size())
-                inputGive(&in, (uint8_t)input[next++]);
+                inputGive((uint8_t)input[next++]);
             else if (step.waitMs >= 0)
-                inputWaitIsOver(&in);
+                inputWaitIsOver();
             else
                 break;
             continue;
@@ -173,12 +172,11 @@ TEST(Keys, TheWaitsBetweenBytes)
     EXPECT_EQ(waits[waits.size() - 2], sequenceWaitMs);   // the rest is waited for, then given up
 
     // ESCDELAY is held to 1..2000 ms.
-    KeyInput in;
     const int settings[][2] = {{0, 1}, {1, 1}, {40, 40}, {2000, 2000}, {99999, 2000}};
     for (const auto &s : settings) {
-        inputInit(&in, true, s[0]);
-        inputGive(&in, 0x1B);
-        EXPECT_EQ(inputNext(&in).waitMs, s[1]) << "ESCDELAY=" << s[0];
+        inputInit(true, s[0]);
+        inputGive(0x1B);
+        EXPECT_EQ(inputNext().waitMs, s[1]) << "ESCDELAY=" << s[0];
     }
 }
 
@@ -186,22 +184,21 @@ TEST(Keys, TheWaitsBetweenBytes)
 // same keys as bytes one by one: only what the decoder needs is taken each time.
 TEST(Keys, BytesHeldForTheNextKey)
 {
-    KeyInput in;
-    inputInit(&in, true, defaultEscapeWaitMs);
+    inputInit(true, defaultEscapeWaitMs);
     for (char c : std::string("\x1b[Ax\x1b"))
-        inputGive(&in, (uint8_t)c);
-    InputStep step = inputNext(&in);
+        inputGive((uint8_t)c);
+    InputStep step = inputNext();
     EXPECT_EQ(step.want, inputKey);
     EXPECT_EQ(step.key, 0x4800);
-    step = inputNext(&in);
+    step = inputNext();
     EXPECT_EQ(step.want, inputKey);
     EXPECT_EQ(step.key, 0x2D78);
-    step = inputNext(&in);
+    step = inputNext();
     ASSERT_EQ(step.want, inputRead);   // a lone ESC: is more coming?
     EXPECT_EQ(step.waitMs, defaultEscapeWaitMs);
-    inputGive(&in, 'O');
-    inputGive(&in, 'B');
-    step = inputNext(&in);
+    inputGive('O');
+    inputGive('B');
+    step = inputNext();
     EXPECT_EQ(step.want, inputKey);
     EXPECT_EQ(step.key, 0x5000);
 }
