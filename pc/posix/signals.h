@@ -24,8 +24,9 @@ extern PendingSignals signals;
 // SIGCONT, SIGWINCH and SIGCHLD and ignores SIGPIPE.
 void installSignals();
 
-// Puts this layer's handler (or SIG_DFL, SIG_IGN) in place for signal.
+// Puts handler (SIG_DFL, SIG_IGN or a function) in place for signal, without SA_RESTART.
 void setHandler(int signal, void (*handler)(int));
+// Puts this layer's handler back for signal, after it was set otherwise for a while.
 void catchAgain(int signal);
 
 // Sets signal back to its default action and lets it through: it acts at once, and
