@@ -46,18 +46,18 @@ run: deps-build build
 
 # Configured again: a build folder made by `make run` before the test packages were
 # installed has left the tests out. The package tests (label package) build the
-# packages from the tree themselves.
+# packages from the tree themselves, the DOS tests their images (in build/dos).
+# Warnings are errors here (MENU_WERROR).
 test: deps
-	cmake --preset dev
+	cmake --preset dev -DMENU_WERROR=ON
 	$(MAKE) build
 	$(MAKE) release
-	@if [ -f CMakePresets.json ]; then $(MAKE) test-dos; fi
 	ctest --preset dev -j $(JOBS)
 	$(MAKE) test-asan
 
 # The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
-	cmake --preset asan
+	cmake --preset asan -DMENU_WERROR=ON
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 

@@ -1,7 +1,5 @@
 #include "harness.h"
 
-#include <vterm.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -52,53 +50,9 @@ std::vector<std::string> childEnvironment(
 
 namespace {
 
-constexpr int ansiToPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-int pcOf(const Color &color, bool foregroundField, bool bold)
-{
-    if (color.kind == Color::defaultColor)
-        return foregroundField ? pcLightGray : pcBlack;
-    int ansi = color.kind == Color::indexed && color.index < 16 ? color.index : -1;
-    if (ansi < 0) {
-        // 256-colour and RGB values: the nearest of the sixteen, by the values libvterm
-        // would show them with.
-        static const uint8_t palette[16][3] = {
-            {0, 0, 0},       {224, 0, 0},    {0, 224, 0},    {224, 224, 0},
-            {0, 0, 224},     {224, 0, 224},  {0, 224, 224},  {224, 224, 224},
-            {128, 128, 128}, {255, 64, 64},  {64, 255, 64},  {255, 255, 64},
-            {64, 64, 255},   {255, 64, 255}, {64, 255, 255}, {255, 255, 255}};
-        long best = -1;
-        for (int i = 0; i < 16; ++i) {
-            long dr = color.red - palette[i][0], dg = color.green - palette[i][1],
-                 db = color.blue - palette[i][2];
-            long distance = dr * dr + dg * dg + db * db;
-            if (best < 0 || distance < best) {
-                best = distance;
-                ansi = i;
-            }
-        }
-    }
-    if (foregroundField && bold && ansi < 8)
-        ansi += 8;
-    return ansiToPc[ansi];
-}
-
-Color convertColor(const VTermScreen *screen, VTermColor color)
-{
-    Color result;
-    if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color))
-        result.kind = Color::defaultColor;
-    else if (VTERM_COLOR_IS_INDEXED(&color)) {
-        result.kind = Color::indexed;
-        result.index = color.indexed.idx;
-    } else
-        result.kind = Color::rgb;
-    vterm_screen_convert_color_to_rgb(screen, &color);
-    result.red = color.rgb.red;
-    result.green = color.rgb.green;
-    result.blue = color.rgb.blue;
-    return result;
-}
+// How long a wait goes without a look at its condition when no output comes: the
+// conditions look at more than the screen (a file a command writes, a process's state).
+constexpr double recheckSeconds = 0.025;
 
 double secondsLeft(Terminal::Clock::time_point deadline)
 {
@@ -113,37 +67,6 @@ Terminal::Clock::time_point deadlineAfter(double seconds)
 }
 
 }  // namespace
-
-int Cell::shownFg() const
-{
-    return reverse ? pcOf(bg, false, false) : pcOf(fg, true, bold);
-}
-
-int Cell::shownBg() const
-{
-    return reverse ? pcOf(fg, true, bold) : pcOf(bg, false, false);
-}
-
-std::string utf8(char32_t c)
-{
-    std::string out;
-    if (c < 0x80)
-        out += char(c);
-    else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 bool ScreenImage::sameAs(const ScreenImage &other, std::string *firstDifference) const
 {
@@ -181,52 +104,38 @@ ScreenImage ScreenImage::crop(int newRows, int newColumns) const
     return part;
 }
 
-// libvterm's screen callbacks, with the Terminal as their user data.
-struct Callbacks {
-    static int setTermProp(VTermProp prop, VTermValue *value, void *user)
-    {
-        if (prop == VTERM_PROP_CURSORVISIBLE)
-            static_cast<Terminal *>(user)->cursorVisible_ = value->boolean;
-        return 1;
-    }
-    static int pushLine(int, const VTermScreenCell *, void *user)
-    {
-        ++static_cast<Terminal *>(user)->scrolledLines_;
-        return 1;
-    }
-    // Answers of the emulator (cursor position reports, device attributes) go back to
-    // the program as a real terminal's would.
-    static void output(const char *bytes, size_t length, void *user)
-    {
-        static_cast<Terminal *>(user)->writeInput(std::string(bytes, length), false);
-    }
-};
+void childSignalsToDefault()
+{
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        sigaction(sig, &dfl, nullptr);
+}
 
 Terminal::Terminal(const Options &options)
-    : options_(options), rows_(options.rows), columns_(options.columns)
+    : options_(options), screen_(options.rows, options.columns)
 {
     if (options_.argv.empty())
         throw std::runtime_error("Terminal: no program given");
 
     struct winsize size {};
-    size.ws_row = (unsigned short)rows_;
-    size.ws_col = (unsigned short)columns_;
+    size.ws_row = (unsigned short)options_.rows;
+    size.ws_col = (unsigned short)options_.columns;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
         throw std::runtime_error(std::string("openpty: ") + strerror(errno));
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
     tcgetattr(slave_, &initialTermios_);
 
-    vt_ = vterm_new(rows_, columns_);
-    vterm_set_utf8(vt_, 1);
-    vterm_output_set_callback(vt_, &Callbacks::output, this);
-    screen_ = vterm_obtain_screen(vt_);
-    static const VTermScreenCallbacks callbacks = {
-        nullptr, nullptr, nullptr, &Callbacks::setTermProp, nullptr, nullptr,
-        &Callbacks::pushLine, nullptr};
-    vterm_screen_set_callbacks(screen_, &callbacks, this);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
+    // Answers of the emulator (cursor position reports, device attributes) go back to
+    // the program as a real terminal's would; inside the emulator's callback, so the
+    // emulator must not be fed meanwhile.
+    screen_.onSend([this](const char *bytes, size_t length) {
+        writeInput(std::string(bytes, length), false);
+    });
 
     // Everything the child needs is made before the fork: after it, only calls that are
     // safe in a child of a possibly threaded parent.
@@ -256,13 +165,7 @@ Terminal::Terminal(const Options &options)
     if (pid_ < 0)
         throw std::runtime_error(std::string("fork: ") + strerror(errno));
     if (pid_ == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        for (int sig = 1; sig < NSIG; ++sig)
-            sigaction(sig, &dfl, nullptr);
+        childSignalsToDefault();
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
         dup2(slave_, 0);
@@ -304,14 +207,12 @@ Terminal::~Terminal()
         close(master_);
     if (slave_ >= 0)
         close(slave_);
-    if (vt_)
-        vterm_free(vt_);
 }
 
 void Terminal::feed(const char *bytes, size_t length)
 {
     output_.append(bytes, length);
-    vterm_input_write(vt_, bytes, length);
+    screen_.feed(bytes, length);
 }
 
 bool Terminal::readChunk(int timeoutMs)
@@ -379,7 +280,7 @@ bool Terminal::waitFor(const std::function<bool(const Terminal &)> &predicate,
         double left = secondsLeft(deadline);
         if (left <= 0)
             return false;
-        readChunk((int)std::min(left * 1000.0 + 1, 1000.0));
+        readChunk((int)(std::min(left, recheckSeconds) * 1000.0 + 1));
     }
 }
 
@@ -436,19 +337,13 @@ void Terminal::writeInput(const std::string &bytes, bool drainWhileFull)
 
 void Terminal::pressKey(int vtermKey, int vtermModifiers)
 {
-    vterm_keyboard_key(vt_, (VTermKey)vtermKey, (VTermModifier)vtermModifiers);
+    screen_.pressKey(vtermKey, vtermModifiers);
 }
 
 void Terminal::resize(int rows, int columns)
 {
     pump();
-    rows_ = rows;
-    columns_ = columns;
-    // Shrinking, libvterm moves rows off the top as a terminal does; that is the
-    // emulator's doing, not a scroll by the program, so it is not counted.
-    int saved = scrolledLines_;
-    vterm_set_size(vt_, rows, columns);
-    scrolledLines_ = saved;
+    screen_.resize(rows, columns);
     struct winsize size {};
     size.ws_row = (unsigned short)rows;
     size.ws_col = (unsigned short)columns;
@@ -457,50 +352,31 @@ void Terminal::resize(int rows, int columns)
 
 Cell Terminal::cell(int row, int column) const
 {
-    Cell result;
-    if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
-        return result;
-    VTermScreenCell raw;
-    VTermPos pos = {row, column};
-    vterm_screen_get_cell(screen_, pos, &raw);
-    result.ch = raw.chars[0] == 0 || raw.chars[0] == (uint32_t)-1 ? U' ' : raw.chars[0];
-    result.fg = convertColor(screen_, raw.fg);
-    result.bg = convertColor(screen_, raw.bg);
-    result.bold = raw.attrs.bold;
-    result.underline = raw.attrs.underline != 0;
-    result.blink = raw.attrs.blink;
-    result.reverse = raw.attrs.reverse;
-    result.italic = raw.attrs.italic;
-    return result;
+    return screen_.cell(row, column);
 }
 
 std::string Terminal::text(int row, int column, int length) const
 {
-    std::string out;
-    for (int c = column; c < column + length; ++c)
-        out += utf8(cell(row, c).ch);
-    return out;
+    return screen_.text(row, column, length);
 }
 
 std::string Terminal::rowText(int row) const
 {
-    return text(row, 0, columns_);
+    return text(row, 0, columns());
 }
 
 Position Terminal::cursor() const
 {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return {pos.row, pos.col};
+    return screen_.cursor();
 }
 
 ScreenImage Terminal::image() const
 {
     ScreenImage picture;
-    picture.rows = rows_;
-    picture.columns = columns_;
-    for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < columns_; ++c)
+    picture.rows = rows();
+    picture.columns = columns();
+    for (int r = 0; r < rows(); ++r)
+        for (int c = 0; c < columns(); ++c)
             picture.cells.push_back(cell(r, c));
     return picture;
 }
@@ -509,12 +385,10 @@ void Terminal::scribble(char marker)
 {
     pump();
     std::string bytes = "\x1b" "7\x1b[0m";
-    for (int r = 0; r < rows_; ++r)
-        bytes += "\x1b[" + std::to_string(r + 1) + ";1H" + std::string((size_t)columns_, marker);
+    for (int r = 0; r < rows(); ++r)
+        bytes += "\x1b[" + std::to_string(r + 1) + ";1H" + std::string((size_t)columns(), marker);
     bytes += "\x1b" "8";
-    int saved = scrolledLines_;
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    scrolledLines_ = saved;
+    screen_.feedUncounted(bytes);
 }
 
 std::string Terminal::dump() const
@@ -522,16 +396,16 @@ std::string Terminal::dump() const
     static const char hex[] = "0123456789abcdef";
     std::ostringstream s;
     Position at = cursor();
-    s << "screen " << rows_ << "x" << columns_ << ", cursor (" << at.row << ", " << at.column
-      << ")" << (cursorVisible_ ? "" : " hidden") << ", " << output_.size() << " bytes read";
+    s << "screen " << rows() << "x" << columns() << ", cursor (" << at.row << ", " << at.column
+      << ")" << (cursorVisible() ? "" : " hidden") << ", " << output_.size() << " bytes read";
     if (ended_)
         s << ", ended " << (result_.exited ? "with status " + std::to_string(result_.status)
                                             : "by signal " + std::to_string(result_.signal));
-    s << "\n    text" << std::string((size_t)std::max(columns_ - 4, 1), ' ')
+    s << "\n    text" << std::string((size_t)std::max(columns() - 4, 1), ' ')
       << "  colours (foreground, background)\n";
-    for (int r = 0; r < rows_; ++r) {
+    for (int r = 0; r < rows(); ++r) {
         std::string fg, bg;
-        for (int c = 0; c < columns_; ++c) {
+        for (int c = 0; c < columns(); ++c) {
             Cell one = cell(r, c);
             fg += hex[one.shownFg()];
             bg += hex[one.shownBg()];

@@ -19,7 +19,9 @@
 //   as it comes and return as soon as their condition holds, or false / a timeout result
 //   after the timeout (30 s unless told).
 // - The condition of waitFor() is tested after every chunk of output that reached the
-//   screen, so states that last only a moment (a half-drawn screen) can be seen.
+//   screen, so states that last only a moment (a half-drawn screen) can be seen, and
+//   every 25 ms while no output comes, for conditions on more than the screen (a file
+//   that a command writes, the state of a process).
 // - The parent keeps the pseudo-terminal's slave side open for the whole life of the
 //   Terminal. So no output is lost when the program ends (it stays readable), and the
 //   terminal modes the program left behind can be read after it ended.
@@ -30,6 +32,8 @@
 // Not thread-safe; one Terminal per program run.
 #ifndef TESTS_E2E_HARNESS_H
 #define TESTS_E2E_HARNESS_H
+
+#include "vtscreen.h"
 
 #include <termios.h>
 #include <sys/types.h>
@@ -42,47 +46,10 @@
 #include <string>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
-
 namespace e2e {
 
-// A colour as the terminal holds it for a cell.
-struct Color {
-    enum Kind { defaultColor, indexed, rgb };
-    Kind kind = defaultColor;
-    uint8_t index = 0;          // kind == indexed: 0-255 (SGR 30-37 give 0-7, 90-97 give 8-15)
-    uint8_t red = 0, green = 0, blue = 0;  // kind == rgb; for the others, the palette's value
-};
-
-// The PC's colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown,
-// 7 light grey, 8-15 their bright forms. The terminal's own order (ANSI) differs.
-enum PcColor {
-    pcBlack, pcBlue, pcGreen, pcCyan, pcRed, pcMagenta, pcBrown, pcLightGray,
-    pcDarkGray, pcLightBlue, pcLightGreen, pcLightCyan, pcLightRed, pcLightMagenta,
-    pcYellow, pcWhite
-};
-
-// One cell of the screen.
-struct Cell {
-    char32_t ch = U' ';         // the first code point of the cell; blank cells give ' '
-    Color fg, bg;               // as set by SGR, before reverse video is applied
-    bool bold = false, underline = false, blink = false, reverse = false, italic = false;
-
-    // The colour a person sees, as a PC colour number. Reverse video swaps the two; a
-    // default foreground counts as light grey and a default background as black; a bold
-    // foreground of one of the eight base colours counts as its bright form; 256-colour
-    // and RGB values count as the nearest of the sixteen.
-    int shownFg() const;
-    int shownBg() const;
-};
-
-struct Position {
-    int row = 0, column = 0;
-    bool operator==(const Position &other) const {
-        return row == other.row && column == other.column;
-    }
-};
+// The screen's cells, colours and positions are the emulator's (tests/vterm).
+using namespace vt;
 
 struct ExitResult {
     bool exited = false;        // ended by exit(); status is valid
@@ -112,8 +79,6 @@ struct Options {
     std::string typeAhead;
 };
 
-// A snapshot of every cell, for comparing the screen of two moments: two cells are the
-// same when they show the same glyph in the same colours (for blanks, the background).
 // The environment Options describes, as NAME=value strings for execve: PATH (the test
 // runner's), HOME, TERM, LANG and LC_ALL, MENU_PACE=0, the sanitizers' *_OPTIONS and
 // TMPDIR where the runner has them, then overrides (no value unsets a variable).
@@ -121,6 +86,12 @@ std::vector<std::string> childEnvironment(
     const std::string &home, const std::string &term, const std::string &locale,
     const std::map<std::string, std::optional<std::string>> &overrides);
 
+// In a child between fork and execve: every signal at its default disposition and none
+// blocked, whatever the test runner inherited. Async-signal-safe calls only.
+void childSignalsToDefault();
+
+// A snapshot of every cell, for comparing the screen of two moments: two cells are the
+// same when they show the same glyph in the same colours (for blanks, the background).
 struct ScreenImage {
     int rows = 0, columns = 0;
     std::vector<Cell> cells;
@@ -143,8 +114,8 @@ public:
 
     // ---- waiting
     // Reads output until predicate(*this) holds (tested once at once, then after every
-    // chunk) or the timeout passes; also returns when the program has ended and its
-    // output is drained (with the predicate's last value).
+    // chunk and every 25 ms without one) or the timeout passes; also returns when the
+    // program has ended and its output is drained (with the predicate's last value).
     bool waitFor(const std::function<bool(const Terminal &)> &predicate,
                  double timeoutSeconds = defaultTimeout);
     // Reads whatever output is waiting, without blocking.
@@ -165,15 +136,15 @@ public:
     // Changes the window size: the emulator first, then TIOCSWINSZ on the pty, which
     // makes the kernel send SIGWINCH to the program's foreground process group.
     void resize(int rows, int columns);
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
+    int rows() const { return screen_.rows(); }
+    int columns() const { return screen_.columns(); }
 
     // ---- the screen
     Cell cell(int row, int column) const;
     std::string rowText(int row) const;            // UTF-8, blanks included, no trailing trim
     std::string text(int row, int column, int length) const;
     Position cursor() const;
-    bool cursorVisible() const { return cursorVisible_; }
+    bool cursorVisible() const { return screen_.cursorVisible(); }
     ScreenImage image() const;
     // Overwrites every cell of the emulated screen with `marker` (default attributes)
     // without the program knowing, and puts the emulator's cursor and pen back as they
@@ -183,7 +154,7 @@ public:
     void scribble(char marker = '#');
     // Lines the program's output scrolled off the top of the screen so far (0 when
     // nothing ever scrolled); rows that a resize pushes out do not count.
-    int scrolledLines() const { return scrolledLines_; }
+    int scrolledLines() const { return screen_.scrolledLines(); }
     // A picture of the screen and the cursor for failure messages.
     std::string dump() const;
 
@@ -208,17 +179,12 @@ private:
     void feed(const char *bytes, size_t length);
     void writeInput(const std::string &bytes, bool drainWhileFull);
     void reap(int waitStatus);
-    friend struct Callbacks;
 
     Options options_;
     pid_t pid_ = -1;
     int master_ = -1, slave_ = -1, pidfd_ = -1;
-    int rows_, columns_;
-    VTerm *vt_ = nullptr;
-    VTermScreen *screen_ = nullptr;
+    vt::Screen screen_;
     std::string output_;
-    bool cursorVisible_ = true;
-    int scrolledLines_ = 0;
     bool ended_ = false;
     ExitResult result_;
     struct termios initialTermios_ {}, exitTermios_ {};
@@ -260,9 +226,6 @@ public:
 private:
     std::string path_;
 };
-
-// UTF-8 of one code point.
-std::string utf8(char32_t c);
 
 }  // namespace e2e
 

@@ -2,8 +2,6 @@
 
 #include "screens.h"
 
-#include <vterm.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,34 +23,6 @@ namespace hostile {
 
 namespace {
 
-struct Recorder {
-    TerminalEnd *end;
-};
-
-int onTermProp(VTermProp prop, VTermValue *value, void *user)
-{
-    TerminalEnd *end = static_cast<Recorder *>(user)->end;
-    if (prop == VTERM_PROP_CURSORVISIBLE)
-        end->cursorVisible = value->boolean;
-    else if (prop == VTERM_PROP_TITLE)
-        end->titles.push_back(std::string("title: ") + (value->string ? value->string : ""));
-    else if (prop == VTERM_PROP_ICONNAME)
-        end->titles.push_back(std::string("icon name: ") + (value->string ? value->string : ""));
-    return 1;
-}
-
-int onOsc(const char *command, size_t length, void *user)
-{
-    static_cast<Recorder *>(user)->end->strings.push_back("OSC " + std::string(command, length));
-    return 1;
-}
-
-int onDcs(const char *command, size_t length, void *user)
-{
-    static_cast<Recorder *>(user)->end->strings.push_back("DCS " + std::string(command, length));
-    return 1;
-}
-
 std::string hexOf(const std::string &bytes)
 {
     static const char digits[] = "0123456789abcdef";
@@ -73,54 +43,22 @@ std::string hexOf(const std::string &bytes)
 
 TerminalEnd terminalEnd(const std::string &bytes, int rows, int columns)
 {
+    vt::Screen screen(rows, columns);
+    screen.feed(bytes);
     TerminalEnd end;
-    Recorder recorder{&end};
-    VTerm *vt = vterm_new(rows, columns);
-    vterm_set_utf8(vt, 1);
-    VTermScreen *screen = vterm_obtain_screen(vt);
-    static const VTermScreenCallbacks callbacks = {
-        nullptr, nullptr, nullptr, &onTermProp, nullptr, nullptr, nullptr, nullptr};
-    vterm_screen_set_callbacks(screen, &callbacks, &recorder);
-    static const VTermParserCallbacks fallbacks = {
-        nullptr, nullptr, nullptr, nullptr, &onOsc, &onDcs, nullptr};
-    vterm_screen_set_unrecognised_fallbacks(screen, &fallbacks, &recorder);
-    vterm_screen_reset(screen, 1);
-    vterm_input_write(vt, bytes.data(), bytes.size());
-
-    VTermState *state = vterm_obtain_state(vt);
-    VTermValue value;
+    end.cursorVisible = screen.cursorVisible();
+    end.titles = screen.titles();
+    end.strings = screen.unknownStrings();
     std::string pen;
-    auto flag = [&](VTermAttr attr, const char *name) {
-        vterm_state_get_penattr(state, attr, &value);
-        if (value.boolean)
-            pen += std::string(pen.empty() ? "" : ", ") + name;
-    };
-    flag(VTERM_ATTR_BOLD, "bold");
-    flag(VTERM_ATTR_ITALIC, "italic");
-    flag(VTERM_ATTR_BLINK, "blink");
-    flag(VTERM_ATTR_REVERSE, "reverse");
-    flag(VTERM_ATTR_STRIKE, "strike");
-    vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
-    if (value.number != 0)
-        pen += std::string(pen.empty() ? "" : ", ") + "underline";
-    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
-    if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color))
-        pen += std::string(pen.empty() ? "" : ", ") + "a foreground colour";
-    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
-    if (!VTERM_COLOR_IS_DEFAULT_BG(&value.color))
-        pen += std::string(pen.empty() ? "" : ", ") + "a background colour";
+    for (const std::string &attribute : screen.penAttributes())
+        pen += (pen.empty() ? "" : ", ") + attribute;
     if (!pen.empty())
         end.penProblem = "the pen is left with " + pen;
 
     // A text that reaches the last column goes on at the start of the next row only
     // when autowrap is on.
-    static const char probe[] = "\x1b[1;80Hab";
-    vterm_input_write(vt, probe, sizeof probe - 1);
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen, VTermPos{1, 0}, &cell);
-    end.autowrap = cell.chars[0] == 'b';
-
-    vterm_free(vt);
+    screen.feed("\x1b[1;" + std::to_string(columns) + "Hab");
+    end.autowrap = screen.cell(1, 0).ch == U'b';
     return end;
 }
 
@@ -303,9 +241,10 @@ bool waitUntilGone(pid_t pid, double timeoutSeconds)
             close(fd);
             return false;
         }
-        // Readable once the process has ended; the look at /proc above then says so.
+        // Readable once the process has ended; the look at /proc above then says so
+        // (also of a process that is not our child, and one that has become a zombie).
         struct pollfd p = {fd, POLLIN, 0};
-        poll(&p, 1, (int)std::min(left, 1000L));
+        poll(&p, 1, (int)std::min(left, 25L));
     }
 }
 
@@ -379,13 +318,7 @@ DetachedResult runDetached(const std::vector<std::string> &args, const std::stri
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        for (int sig = 1; sig < NSIG; ++sig)
-            sigaction(sig, &dfl, nullptr);
+        e2e::childSignalsToDefault();
         setsid();   // a new session has no controlling terminal
         dup2(devNull, 0);
         dup2(outPipe[1], 1);

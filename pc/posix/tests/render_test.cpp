@@ -6,70 +6,21 @@
 #include <random>
 #include <string>
 
-extern "C" {
-#include <vterm.h>
-}
-
 #include "pc/common/screenmodel.h"
 #include "pc/posix/glyphs.h"
 #include "pc/posix/render.h"
+#include "vtscreen.h"
 
 namespace {
 
-struct Terminal {
-    VTerm *vt;
-    VTermScreen *screen;
-    int scrolled = 0;
-    int rows, columns;
-
-    static int pushLine(int, const VTermScreenCell *, void *user)
-    {
-        static_cast<Terminal *>(user)->scrolled++;
-        return 1;
-    }
-
-    Terminal(int rows_, int columns_) : rows(rows_), columns(columns_)
-    {
-        vt = vterm_new(rows, columns);
-        vterm_set_utf8(vt, 1);
-        screen = vterm_obtain_screen(vt);
-        static VTermScreenCallbacks callbacks;
-        callbacks.sb_pushline = pushLine;
-        vterm_screen_set_callbacks(screen, &callbacks, this);
-        vterm_screen_reset(screen, 1);
-    }
-    ~Terminal() { vterm_free(vt); }
-
-    void feed(const std::string &bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
-    void resize(int r, int c)
-    {
-        rows = r;
-        columns = c;
-        vterm_set_size(vt, r, c);
-    }
-    VTermScreenCell cell(int row, int column) const
-    {
-        VTermScreenCell c;
-        VTermPos pos{row, column};
-        vterm_screen_get_cell(screen, pos, &c);
-        return c;
-    }
-    VTermPos cursor() const
-    {
-        VTermPos pos;
-        vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
-        return pos;
-    }
-};
-
-int fgOf(const VTermScreenCell &c)
+int fgOf(const vt::Cell &c)
 {
-    return VTERM_COLOR_IS_DEFAULT_FG(&c.fg) ? -1 : c.fg.indexed.idx;
+    return c.fg.kind == vt::Color::defaultColor ? -1 : c.fg.index;
 }
 
-int bgOf(const VTermScreenCell &c)
+int bgOf(const vt::Cell &c)
 {
-    return VTERM_COLOR_IS_DEFAULT_BG(&c.bg) ? -1 : c.bg.indexed.idx;
+    return c.bg.kind == vt::Color::defaultColor ? -1 : c.bg.index;
 }
 
 // What an empty cell shows: the colour of its background (its foreground in reverse).
@@ -84,7 +35,7 @@ struct Harness {
     uint8_t outputBuffer[outputCapacity];
     Output output;
     std::string bytes;
-    Terminal terminal;
+    vt::Screen terminal;
     ColorMode colors;
 
     static void sink(void *context, const uint8_t *data, size_t length)
@@ -115,24 +66,23 @@ struct Harness {
     void resize(int rows, int columns)
     {
         terminal.resize(rows, columns);
-        terminal.scrolled = 0;   // the emulator's own doing, not the renderer's
         rendererResize(&renderer, rows, columns);
     }
 
     // The terminal shows the model: returns the first difference, or "".
     std::string difference() const
     {
-        int rows = terminal.rows, columns = terminal.columns;
+        int rows = terminal.rows(), columns = terminal.columns();
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
-                VTermScreenCell cell = terminal.cell(r, c);
-                uint32_t ch = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+                vt::Cell cell = terminal.cell(r, c);
+                uint32_t ch = cell.ch;
                 std::string where = "(" + std::to_string(r) + "," + std::to_string(c) + ") ";
                 if (r >= screenRows || c >= screenColumns) {
                     Pen border = penForBorder(screenModel.border, colors);
                     if (ch != ' ')
                         return where + "border cell not blank";
-                    if (blankShown(fgOf(cell), bgOf(cell), cell.attrs.reverse) !=
+                    if (blankShown(fgOf(cell), bgOf(cell), cell.reverse) !=
                         blankShown(border.fg, border.bg, border.reverse))
                         return where + "border cell in colour " + std::to_string(bgOf(cell));
                     continue;
@@ -142,7 +92,7 @@ struct Harness {
                 if (glyphIsBlank(m.character)) {
                     if (ch != ' ')
                         return where + "should be blank";
-                    if (blankShown(fgOf(cell), bgOf(cell), cell.attrs.reverse) !=
+                    if (blankShown(fgOf(cell), bgOf(cell), cell.reverse) !=
                         blankShown(pen.fg, pen.bg, pen.reverse))
                         return where + "blank in the wrong colour " +
                                std::to_string(fgOf(cell)) + "/" + std::to_string(bgOf(cell)) +
@@ -153,19 +103,19 @@ struct Harness {
                     return where + "glyph U+" + std::to_string(ch) + " for byte " +
                            std::to_string(m.character);
                 if (fgOf(cell) != pen.fg || bgOf(cell) != pen.bg ||
-                    (bool)cell.attrs.bold != (bool)pen.bold ||
-                    (bool)cell.attrs.reverse != (bool)pen.reverse)
+                    (bool)cell.bold != (bool)pen.bold ||
+                    (bool)cell.reverse != (bool)pen.reverse)
                     return where + "pen fg " + std::to_string(fgOf(cell)) + " bg " +
                            std::to_string(bgOf(cell)) + ", want " + std::to_string(pen.fg) +
                            "/" + std::to_string(pen.bg);
             }
-        if (terminal.scrolled != 0)
+        if (terminal.scrolledLines() != 0)
             return "the terminal scrolled";
         if (screenModel.cursorRow < rows && screenModel.cursorColumn < columns &&
             screenModel.cursorRow < screenRows && screenModel.cursorColumn < screenColumns) {
-            VTermPos pos = terminal.cursor();
-            if (pos.row != screenModel.cursorRow || pos.col != screenModel.cursorColumn)
-                return "cursor at (" + std::to_string(pos.row) + "," + std::to_string(pos.col) + ")";
+            vt::Position pos = terminal.cursor();
+            if (pos.row != screenModel.cursorRow || pos.column != screenModel.cursorColumn)
+                return "cursor at (" + std::to_string(pos.row) + "," + std::to_string(pos.column) + ")";
         }
         return "";
     }
@@ -412,7 +362,7 @@ TEST(Renderer, TheBorderIsLeftAloneUntilTheProgramSetsIt)
     EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
     EXPECT_EQ(bgOf(h.terminal.cell(0, 85)), 5);
     EXPECT_EQ(bgOf(h.terminal.cell(26, 0)), 5);
-    EXPECT_EQ(h.terminal.cell(3, 5).chars[0], (uint32_t)'n');
+    EXPECT_EQ(h.terminal.cell(3, 5).ch, U'n');
     EXPECT_EQ(bgOf(h.terminal.cell(10, 10)), 0);   // the screen's own blanks are sent
     modelSetBorder(2);
     rendererBorderSet(&h.renderer);
