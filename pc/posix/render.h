@@ -4,8 +4,11 @@
 // on it, the terminal's cursor and pen) and sends only what differs: a cursor move only
 // where the next cell to change is not where the cursor already stands (the shortest of
 // the absolute and relative forms), an SGR change only where the pen changes. A repaint
-// (at start, after a resize, after a command or a stop) blanks the whole window in the
-// border colour and then sends each changed cell once, row by row.
+// (when the terminal's contents are unknown: at start, after a resize, a command or a
+// stop; when the border colour changes; when the model has become a cleared screen)
+// blanks the whole window in the border colour and then sends, row by row, the cells
+// that differ from that blank. Until the program has set the border, the window outside
+// the screen is left as it is and a repaint sends every cell of the screen instead.
 //
 // Pure: the bytes go to an Output, so the tests can look at them without a terminal.
 #ifndef PC_POSIX_RENDER_H

@@ -64,8 +64,9 @@ TEST(Harness, CtrlCReachesTheProgramThroughItsControllingTerminal)
 
 TEST(Harness, ResizeSignalsTheProgramAndCountsScrolledLines)
 {
+    // The shell runs its trap once the sleep in progress has ended.
     Terminal term(shell("trap 'stty size; exit 0' WINCH; i=0; while [ $i -lt 30 ]; do"
-                        " echo line$i; i=$((i+1)); done; while :; do sleep 1; done"));
+                        " echo line$i; i=$((i+1)); done; while :; do sleep 0.05; done"));
     ASSERT_TRUE(term.waitFor([](const Terminal &t) { return t.scrolledLines() >= 6; }))
         << term.dump();
     term.resize(30, 100);

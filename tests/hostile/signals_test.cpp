@@ -31,6 +31,10 @@ const bool noCoreFiles = [] {
 
 enum Phase { drawingTitle, waitingForKey, runningCommand };
 
+// Cells a second for the runs that catch the title while it draws: a reveal of about two
+// seconds, ages beside the moment a signal takes to land.
+const std::string titlePace = "200";
+
 // Brings a menu run on signalMenu to the phase; in runningCommand, returns the command's
 // process (the first entry's shell, which became sleep).
 pid_t reachPhase(Terminal &term, const TempDir &dir, Phase phase)
@@ -102,7 +106,7 @@ TEST_P(Signals, TheTerminalComesBack)
     Options options = c.notice ? programOptions(NOTICE_PROGRAM, dir.path())
                                : programOptions(MENU_PROGRAM, dir.path(), {"menu.dat"});
     if (c.phase == drawingTitle)
-        options.env["MENU_PACE"] = "50";   // a reveal of many seconds
+        options.env["MENU_PACE"] = titlePace;
     Terminal term(options);
 
     pid_t command = -1;
@@ -214,9 +218,6 @@ const HangupCase hangupCases[] = {
     {"WhileWaitingForAKey", waitingForKey, false},
     {"WhileACommandRuns", runningCommand, false},
     {"UnderNohupWhileWaitingForAKey", waitingForKey, true},
-};
-
-const HangupCase hangupLayerFaults[] = {
     {"UnderNohupWhileACommandRuns", runningCommand, true},
 };
 
@@ -261,8 +262,6 @@ TEST_P(Hangup, MenuEndsAtOnceWithoutBusyLoopOrOrphan)
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Hangup, ::testing::ValuesIn(hangupCases),
                          [](const auto &info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(LayerFault, Hangup, ::testing::ValuesIn(hangupLayerFaults),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ Ctrl-Z and fg
 
@@ -306,7 +305,7 @@ TEST_P(StopAndGo, TheTerminalIsGivenBackAndTakenBack)
         options.argv.push_back("menu.dat");
     options.cwd = dir.path();
     if (c.phase == drawingTitle)
-        options.env["MENU_PACE"] = "50";
+        options.env["MENU_PACE"] = titlePace;
     Terminal term(options);
     ASSERT_TRUE(term.waitFor([&](const Terminal &) { return noted(dir, "pid "); })) << term.dump();
     pid_t job = (pid_t)std::stol(firstLine(dir.file("notes.txt")).substr(4));
@@ -331,6 +330,11 @@ TEST_P(StopAndGo, TheTerminalIsGivenBackAndTakenBack)
         kill(job, c.how == Stop::sigtstp ? SIGTSTP : SIGSTOP);
     ASSERT_TRUE(term.waitFor([&](const Terminal &) { return noted(dir, "stopped "); }))
         << "the job did not stop\n" << dir.read("notes.txt") << term.dump();
+    if (c.phase == drawingTitle) {
+        // The stop came while the title drew: it stands unfinished on the screen.
+        EXPECT_TRUE(titleDrawing(term)) << "the title was complete before the stop\n"
+                                        << term.dump();
+    }
 
     if (c.how != Stop::sigstop) {
         std::string problem;
@@ -423,7 +427,7 @@ TEST_P(IgnoredAtStart, StaysIgnoredInTheCommand)
         << strsignal(c.signal) << " is not ignored in the command: " << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(LayerFault, IgnoredAtStart, ::testing::ValuesIn(ignoredCases),
+INSTANTIATE_TEST_SUITE_P(Hostile, IgnoredAtStart, ::testing::ValuesIn(ignoredCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
