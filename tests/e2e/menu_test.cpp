@@ -20,13 +20,10 @@ using e2e::Terminal;
 using e2e::TempDir;
 namespace keys = e2e::keys;
 
-const std::string productTitle = "Vantor Series 7100";
-const std::string prompt = " Arrows move, Enter runs, Esc leaves ";
+using e2e::colourDirectives;   // the highlight: the foreground's base colour (cyan) on blue
+using e2e::productTitle;
 
-// Light cyan on blue, as the sample menu file has it: the highlight is the foreground's
-// base colour (cyan) under the background colour (blue).
-const std::string colourDirectives = "SET COLOR FOREGRND LIGHT CYAN\n"
-                                     "SET COLOR BACKGRND BLUE\n";
+const std::string prompt = " Arrows move, Enter runs, Esc leaves ";
 
 struct MenuFile {
     std::string text;
@@ -144,11 +141,7 @@ std::string blankProblem(const Terminal &t)
 
 Options menuOptions(const TempDir &dir, const std::vector<std::string> &args = {"menu.dat"})
 {
-    Options options;
-    options.argv = {MENU_PROGRAM};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.cwd = dir.path();
-    return options;
+    return e2e::programOptions(MENU_PROGRAM, dir.path(), args);
 }
 
 std::string noticeDirectory()
@@ -167,8 +160,7 @@ void expectCleanEnd(Terminal &term)
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(waitUntil(term, blankProblem, 1));
     EXPECT_EQ(term.cursor(), (e2e::Position{0, 0}));
-    EXPECT_TRUE(term.cursorVisible());
-    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+    EXPECT_EQ(e2e::givenBackProblem(term, term.termiosAtExit()), "");
 }
 
 TEST(MenuScreen, ShowsTitleBoxBarAndPromptInTheFilesColours)
@@ -304,11 +296,9 @@ TEST(MenuCommands, EnterRunsTheLineAndTheMenuComesBackOnTheFirstEntry)
                     return "cell " + cellAt(r, c) + " is not a blue blank";
         return "";
     }));
-    // While the command runs the terminal is the command's: line mode, echo, a cursor.
-    struct termios during = term.currentTermios();
-    EXPECT_TRUE(during.c_lflag & ICANON);
-    EXPECT_TRUE(during.c_lflag & ECHO);
-    EXPECT_TRUE(term.cursorVisible());
+    // While the command runs the terminal is the command's: line mode, echo, a cursor,
+    // the plain pen, autowrap.
+    EXPECT_EQ(e2e::givenBackProblem(term, term.currentTermios()), "");
 
     term.sendKeys("fine\r");
     ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
@@ -399,8 +389,7 @@ TEST_P(MenuInterpreter, RunsTheChosenLine)
     EXPECT_FALSE(dir.exists("ran.txt"));
     // The message goes out at the cursor, behind the chosen label.
     EXPECT_EQ(term.text(22, 16, 22), "can't find COMMAND.COM") << term.dump();
-    EXPECT_TRUE(term.cursorVisible());
-    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+    EXPECT_EQ(e2e::givenBackProblem(term, term.termiosAtExit()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Interpreter, MenuInterpreter, ::testing::ValuesIn(interpreterCases),
@@ -484,8 +473,7 @@ TEST_P(MenuFatal, EndsWithTheMessageAndStatus1)
     ASSERT_TRUE(result.exited) << term.dump();
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(dir.read("err.txt"), GetParam().message);
-    EXPECT_TRUE(term.cursorVisible());
-    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+    EXPECT_EQ(e2e::givenBackProblem(term, term.termiosAtExit()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fatal, MenuFatal, ::testing::ValuesIn(fatalCases),

@@ -11,23 +11,11 @@ using e2e::Terminal;
 using e2e::TempDir;
 namespace keys = e2e::keys;
 
-const std::string promptText = "Strike a key when ready . . .";
+using e2e::noticePromptProblem;
 
 Options noticeOptions(const TempDir &dir)
 {
-    Options options;
-    options.argv = {NOTICE_PROGRAM};
-    options.cwd = dir.path();
-    return options;
-}
-
-std::string promptProblem(const Terminal &t)
-{
-    if (t.text(23, 0, 29) != promptText)
-        return "no prompt on row 23";
-    if (!(t.cursor() == e2e::Position{23, 29}))
-        return "cursor not at (23, 29)";
-    return "";
+    return e2e::programOptions(NOTICE_PROGRAM, dir.path());
 }
 
 // The notice as a person sees it: the frame from column 3 to 77 on rows 0-22, the rule,
@@ -61,7 +49,7 @@ std::string noticeProblem(const Terminal &t)
         }
     if (t.text(24, 0, 80) != std::string(80, ' ') || t.text(23, 29, 51) != std::string(51, ' '))
         return "something beside the prompt below the frame";
-    return promptProblem(t);
+    return noticePromptProblem(t);
 }
 
 TEST(Notice, ShowsTheFramedNoticeAndEndsWithStatus1AfterAKey)
@@ -80,8 +68,7 @@ TEST(Notice, ShowsTheFramedNoticeAndEndsWithStatus1AfterAKey)
         problem = "";
     EXPECT_EQ(problem, "") << term.dump();
     EXPECT_EQ(term.scrolledLines(), 0);
-    EXPECT_TRUE(term.cursorVisible());
-    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+    EXPECT_EQ(e2e::givenBackProblem(term, term.termiosAtExit()), "");
     EXPECT_EQ(term.unreadInput(), "");
 }
 
@@ -121,15 +108,15 @@ TEST_P(NoticeKeys, EndsTheNoticeAndLeavesTheRest)
         options.typeAhead = key.keys;
     Terminal term(options);
     if (!key.typedAhead) {
-        ASSERT_TRUE(waitUntil(term, promptProblem));
+        ASSERT_TRUE(waitUntil(term, noticePromptProblem));
         term.sendKeys(key.keys);
     }
     e2e::ExitResult result = term.waitForExit();
     ASSERT_TRUE(result.exited) << term.dump();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(term.text(23, 0, 29), promptText) << term.dump();
+    EXPECT_EQ(term.text(23, 0, 29), e2e::noticePrompt) << term.dump();
     EXPECT_EQ(term.unreadInput(), key.leftOver);
-    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
+    EXPECT_EQ(e2e::givenBackProblem(term, term.termiosAtExit()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, NoticeKeys, ::testing::ValuesIn(keyCases),
@@ -139,13 +126,12 @@ TEST(Notice, CtrlCEndsIt)
 {
     TempDir dir;
     Terminal term(noticeOptions(dir));
-    ASSERT_TRUE(waitUntil(term, promptProblem));
+    ASSERT_TRUE(waitUntil(term, noticePromptProblem));
     term.sendKeys(keys::ctrlC);
     e2e::ExitResult result = term.waitForExit();
     ASSERT_FALSE(result.timedOut) << term.dump();
     EXPECT_TRUE(result.exited || result.signaled);
-    EXPECT_TRUE(e2e::modesRestored(term.initialTermios(), term.termiosAtExit()));
-    EXPECT_TRUE(term.cursorVisible());
+    EXPECT_EQ(e2e::givenBackProblem(term, term.termiosAtExit()), "");
 }
 
 }  // namespace

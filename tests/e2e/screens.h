@@ -1,5 +1,6 @@
-// What the screens of menu and notice look like, for the terminal tests: the frames, the
-// menu bar of a fixture, and waiting until the screen is what a test expects.
+// What the screens of menu and notice look like, for the terminal tests and the rough
+// tests: the frames, the product title and notice's prompt, waiting until the screen is
+// what a test expects, and the state a terminal is left in when a program has gone.
 #ifndef TESTS_E2E_SCREENS_H
 #define TESTS_E2E_SCREENS_H
 
@@ -12,6 +13,35 @@
 #include <vector>
 
 namespace e2e {
+
+inline const std::string productTitle = "Vantor Series 7100";
+// Light cyan on blue, as the sample menu file has it: colours other than the terminal's
+// own, so that a pen left set would show.
+inline const std::string colourDirectives = "SET COLOR FOREGRND LIGHT CYAN\n"
+                                            "SET COLOR BACKGRND BLUE\n";
+inline const std::string noticePrompt = "Strike a key when ready . . .";
+
+// A run of program (a path) in cwd with the arguments.
+inline Options programOptions(const std::string &program, const std::string &cwd,
+                              const std::vector<std::string> &args = {})
+{
+    Options options;
+    options.argv = {program};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.cwd = cwd;
+    return options;
+}
+
+// "" when notice's prompt stands on row 23 and the cursor behind it.
+inline std::string noticePromptProblem(const Terminal &t)
+{
+    int length = (int)noticePrompt.size();
+    if (t.text(23, 0, length) != noticePrompt)
+        return "no prompt on row 23";
+    if (!(t.cursor() == Position{23, length}))
+        return "cursor not at (23, " + std::to_string(length) + ")";
+    return "";
+}
 
 // The six parts of a frame: corners top-left, top-right, bottom-left, bottom-right, then
 // the vertical and the horizontal edge.
@@ -93,6 +123,55 @@ inline ::testing::AssertionResult modesRestored(const struct termios &before,
                << " -> " << after.c_iflag << ", oflag " << before.c_oflag << " -> "
                << after.c_oflag;
     return ::testing::AssertionSuccess();
+}
+
+// What a terminal that took in `bytes` (and nothing else) is left with: the state a
+// person's terminal is in when the program has gone. Computed on a screen of its own, so
+// the harness's screen is not touched.
+struct TerminalEnd {
+    bool cursorVisible = true;
+    bool autowrap = true;          // a probe written at the last column went on to the next row
+    std::string penProblem;        // "" when the pen is plain: default colours, no attributes
+    std::vector<std::string> titles;       // window titles and icon names the bytes set
+    std::vector<std::string> strings;      // OSC and DCS strings the emulator did not know
+};
+
+inline TerminalEnd terminalEnd(const std::string &bytes, int rows = 25, int columns = 80)
+{
+    vt::Screen screen(rows, columns);
+    screen.feed(bytes);
+    TerminalEnd end;
+    end.cursorVisible = screen.cursorVisible();
+    end.titles = screen.titles();
+    end.strings = screen.unknownStrings();
+    std::string pen;
+    for (const std::string &attribute : screen.penAttributes())
+        pen += (pen.empty() ? "" : ", ") + attribute;
+    if (!pen.empty())
+        end.penProblem = "the pen is left with " + pen;
+    // A text that reaches the last column goes on at the start of the next row only
+    // when autowrap is on.
+    screen.feed("\x1b[1;" + std::to_string(columns) + "Hab");
+    end.autowrap = screen.cell(1, 0).ch == U'b';
+    return end;
+}
+
+// "" when the terminal is as a shell needs it after the program: the line discipline's
+// modes as they were at the start (ICANON, ECHO ...), the cursor shown, colours and
+// attributes reset, autowrap on.
+inline std::string givenBackProblem(const Terminal &term, const struct termios &modes)
+{
+    ::testing::AssertionResult restored = modesRestored(term.initialTermios(), modes);
+    if (!restored)
+        return restored.message();
+    TerminalEnd end = terminalEnd(term.output(), term.rows(), term.columns());
+    if (!end.cursorVisible)
+        return "the cursor is left hidden";
+    if (!end.penProblem.empty())
+        return end.penProblem;
+    if (!end.autowrap)
+        return "autowrap is left off";
+    return "";
 }
 
 }  // namespace e2e

@@ -9,14 +9,9 @@
 
 namespace hostile {
 
-inline const std::string productTitle = "Vantor Series 7100";
-
-// Colours other than the terminal's own, so that a pen left set would show.
-inline const std::string colours = "SET COLOR FOREGRND LIGHT CYAN\nSET COLOR BACKGRND BLUE\n";
-
 // A menu whose first entry runs long and says which process it is; the second says so
 // too and waits for a line; the third ends at once.
-inline const std::string signalMenu = colours +
+inline const std::string signalMenu = colourDirectives +
                                       "echo $$ > cmd.pid; exec sleep 30\n"
                                       "echo $$ > read.pid; read reply\n"
                                       "true\n";
@@ -42,12 +37,9 @@ inline bool titleDrawing(const e2e::Terminal &t)
     return shown >= 20;
 }
 
-inline const std::string noticePrompt = "Strike a key when ready . . .";
-
 inline bool noticeReady(const e2e::Terminal &t)
 {
-    return t.text(23, 0, (int)noticePrompt.size()) == noticePrompt &&
-           t.cursor() == e2e::Position{23, (int)noticePrompt.size()};
+    return e2e::noticePromptProblem(t).empty();
 }
 
 // "" when no cell holds the marker that Terminal::scribble() wrote.
@@ -59,16 +51,6 @@ inline std::string scribbleLeft(const e2e::Terminal &t, char32_t marker = U'#')
                 return "cell (" + std::to_string(r) + ", " + std::to_string(c) +
                        ") was not repainted";
     return "";
-}
-
-inline e2e::Options programOptions(const std::string &program, const std::string &cwd,
-                                   const std::vector<std::string> &args = {})
-{
-    e2e::Options options;
-    options.argv = {program};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.cwd = cwd;
-    return options;
 }
 
 }  // namespace hostile

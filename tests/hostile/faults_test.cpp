@@ -29,7 +29,7 @@ using namespace hostile;
 const std::string systemPath = "/usr/local/bin:/usr/bin:/bin";
 
 // A menu whose first entry leaves a mark when it runs.
-const std::string markMenu = colours + "touch ran.marker\ntrue\n";
+const std::string markMenu = colourDirectives + "touch ran.marker\ntrue\n";
 
 std::string quoted(const std::string &text)
 {
@@ -272,7 +272,7 @@ void PrintTo(const FifoCase &c, std::ostream *out) { *out << c.name; }
 class FifoFile : public ::testing::TestWithParam<FifoCase> {};
 
 const FifoCase fifoCases[] = {
-    {"FifoWithAMenu", colours + "echo one\ntrue\n", {"echo", "true"}},
+    {"FifoWithAMenu", colourDirectives + "echo one\ntrue\n", {"echo", "true"}},
     {"FifoEndingInTheMiddleOfALine", std::string("true\nfal"), {"true", "fal"}},
     {"FifoWhoseWriterNeverWrites", std::nullopt, {}},
 };

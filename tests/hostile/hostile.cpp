@@ -1,7 +1,5 @@
 #include "hostile.h"
 
-#include "screens.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,42 +38,6 @@ std::string hexOf(const std::string &bytes)
 }
 
 }  // namespace
-
-TerminalEnd terminalEnd(const std::string &bytes, int rows, int columns)
-{
-    vt::Screen screen(rows, columns);
-    screen.feed(bytes);
-    TerminalEnd end;
-    end.cursorVisible = screen.cursorVisible();
-    end.titles = screen.titles();
-    end.strings = screen.unknownStrings();
-    std::string pen;
-    for (const std::string &attribute : screen.penAttributes())
-        pen += (pen.empty() ? "" : ", ") + attribute;
-    if (!pen.empty())
-        end.penProblem = "the pen is left with " + pen;
-
-    // A text that reaches the last column goes on at the start of the next row only
-    // when autowrap is on.
-    screen.feed("\x1b[1;" + std::to_string(columns) + "Hab");
-    end.autowrap = screen.cell(1, 0).ch == U'b';
-    return end;
-}
-
-std::string givenBackProblem(const e2e::Terminal &term, const struct termios &modes)
-{
-    ::testing::AssertionResult restored = e2e::modesRestored(term.initialTermios(), modes);
-    if (!restored)
-        return restored.message();
-    TerminalEnd end = terminalEnd(term.output(), term.rows(), term.columns());
-    if (!end.cursorVisible)
-        return "the cursor is left hidden";
-    if (!end.penProblem.empty())
-        return end.penProblem;
-    if (!end.autowrap)
-        return "autowrap is left off";
-    return "";
-}
 
 std::string controlProblem(const std::string &bytes, bool utf8)
 {

@@ -1,10 +1,11 @@
 // Tools of the tests that treat menu and notice roughly: signals, hang-ups, hostile
 // menu files, a broken environment and long runs. They drive the programs through the
-// terminal harness of the end-to-end tests and look at what reached the terminal.
+// terminal harness of the end-to-end tests and share its screens (screens.h); what is
+// here is theirs alone.
 #ifndef TESTS_HOSTILE_HOSTILE_H
 #define TESTS_HOSTILE_HOSTILE_H
 
-#include "harness.h"
+#include "screens.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,13 @@
 
 namespace hostile {
 
-// What a terminal that took in `bytes` (and nothing else) is left with: the state a
-// person's terminal is in when the program has gone. Computed by a libvterm of its own
-// that is fed the whole output, so the harness's screen is not touched.
-struct TerminalEnd {
-    bool cursorVisible = true;
-    bool autowrap = true;          // a probe written at the last column went on to the next row
-    std::string penProblem;        // "" when the pen is plain: default colours, no attributes
-    std::vector<std::string> titles;       // window titles and icon names the bytes set
-    std::vector<std::string> strings;      // OSC and DCS strings the emulator did not know
-};
-TerminalEnd terminalEnd(const std::string &bytes, int rows = 25, int columns = 80);
-
-// "" when the terminal is as a shell needs it after the program: the line discipline's
-// modes as they were at the start (ICANON, ECHO ...), the cursor shown, colours and
-// attributes reset, autowrap on.
-std::string givenBackProblem(const e2e::Terminal &term, const struct termios &modes);
+// The screens and fixtures of the terminal tests that these tests use too.
+using e2e::colourDirectives;
+using e2e::givenBackProblem;
+using e2e::productTitle;
+using e2e::programOptions;
+using e2e::terminalEnd;
+using e2e::TerminalEnd;
 
 // "" when the bytes hold nothing that a terminal takes as a control beyond what a
 // program drawing a text screen needs: CSI sequences for moving, erasing, colours and

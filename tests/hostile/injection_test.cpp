@@ -2,7 +2,6 @@
 // sequences and control bytes. Every byte must show as its glyph, in its own cell, and
 // nothing of the file may reach the terminal as a control.
 #include "common.h"
-#include "screens.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +45,7 @@ const InjectionCase injectionCases[] = {
 
 std::string menuFileOf(const InjectionCase &c)
 {
-    std::string text = colours;
+    std::string text = colourDirectives;
     if (!c.prompt.empty())
         text += "SET TEXT \"" + c.prompt + "\"\n";
     for (const std::string &label : c.labels)

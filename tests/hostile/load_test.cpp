@@ -46,7 +46,7 @@ TEST(Load, ChooseRunReturnCycles)
     const int cycles = setting("HOSTILE_LOAD_CYCLES", 1000);
     const int warmUp = cycles >= 100 ? 20 : 0;
     TempDir dir;
-    dir.write("menu.dat", colours + "true\nfalse\n");
+    dir.write("menu.dat", colourDirectives + "true\nfalse\n");
     Terminal term(programOptions(MENU_PROGRAM, dir.path(), {"-", "menu.dat"}));
     // Ready once everything is drawn again, the figure last of all.
     auto ready = [](const Terminal &t) {

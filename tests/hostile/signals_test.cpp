@@ -1,7 +1,6 @@
 // Signals at every moment of a run, a terminal that goes away, Ctrl-Z and fg: the
 // terminal always comes back as the shell needs it, and nothing is left running.
 #include "common.h"
-#include "screens.h"
 
 #include <gtest/gtest.h>
 #include <vterm_keycodes.h>
@@ -163,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, Signals, ::testing::ValuesIn(signalCases),
 TEST(SignalsStalled, TermEndsMenuWhoseOutputIsBlocked)
 {
     TempDir dir;
-    dir.write("menu.dat", colours + "true\n");
+    dir.write("menu.dat", colourDirectives + "true\n");
     Terminal term(programOptions(MENU_PROGRAM, dir.path(), {"menu.dat"}));
     ASSERT_TRUE(term.waitFor([](const Terminal &t) { return menuReady(t, "true"); })) << term.dump();
     // Each cycle repaints the whole screen: far more than the terminal's buffers hold.
@@ -405,7 +404,7 @@ TEST_P(IgnoredAtStart, StaysIgnoredInTheCommand)
 {
     const IgnoredCase &c = GetParam();
     TempDir dir;
-    dir.write("menu.dat", colours + "grep ^SigIgn: /proc/$$/status > ignored.txt\n");
+    dir.write("menu.dat", colourDirectives + "grep ^SigIgn: /proc/$$/status > ignored.txt\n");
     Options options = programOptions(
         "/bin/sh", dir.path(),
         {"-c", std::string("trap '' ") + c.trap + "; exec " + MENU_PROGRAM + " menu.dat"});
