@@ -246,33 +246,26 @@ void textClose(TextFile *file)
     file->handle = -1;
 }
 
+// The next character of the part read as UTF-8, as its cell, or -1 past what is served.
+static int utf8Cell(TextFile *)
+{
+    if (host.at >= host.servedEnd)
+        return -1;
+    uint16_t length;
+    uint8_t cell = cellAt(host.at, host.servedEnd, &length);
+    host.at = (uint16_t)(host.at + length);
+    return cell;
+}
+
 int16_t textReadLine(TextFile *file, char *line, int16_t size)
 {
-    int16_t stored = 0;
     if (size <= 0)
         return 0;
     if (host.utf8) {
         int16_t limit = size - 1 < charactersPerRead ? (int16_t)(size - 1) : (int16_t)charactersPerRead;
-        while (stored < limit && host.at < host.servedEnd) {
-            uint16_t length;
-            uint8_t cell = cellAt(host.at, host.servedEnd, &length);
-            host.at = (uint16_t)(host.at + length);
-            line[stored++] = (char)cell;
-            if (cell == '\n')
-                break;
-        }
-    } else {
-        while (stored < size - 1) {
-            int c = pcTextByte(file);
-            if (c < 0)
-                break;
-            line[stored++] = (char)c;
-            if (c == '\n')
-                break;
-        }
+        return textStoreLine(utf8Cell, file, line, limit);
     }
-    line[stored] = 0;
-    return stored;
+    return textStoreLine(pcTextByte, file, line, (int16_t)(size - 1));
 }
 
 const char *hostTextOriginal(const char *command)

@@ -59,17 +59,7 @@ static int textByte(TextFile *file)
 
 int16_t textReadLine(TextFile *file, char *line, int16_t size)
 {
-    int16_t stored = 0;
     if (size <= 0)
         return 0;
-    while (stored < size - 1) {
-        int c = textByte(file);
-        if (c < 0)
-            break;
-        line[stored++] = (char)c;
-        if (c == '\n')
-            break;
-    }
-    line[stored] = 0;
-    return stored;
+    return textStoreLine(textByte, file, line, (int16_t)(size - 1));
 }

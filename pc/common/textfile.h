@@ -24,4 +24,23 @@ bool textOpen(TextFile *file, const char *path);
 int16_t textReadLine(TextFile *file, char *line, int16_t size);
 void textClose(TextFile *file);
 
+// The line loop of every reader of this header: characters from next (negative at the
+// end) until a line feed, which is stored, or until limit are stored; then a 0 byte.
+// Returns the number stored.
+static inline int16_t textStoreLine(int (*next)(TextFile *), TextFile *file, char *line,
+                                    int16_t limit)
+{
+    int16_t stored = 0;
+    while (stored < limit) {
+        int c = next(file);
+        if (c < 0)
+            break;
+        line[stored++] = (char)c;
+        if (c == '\n')
+            break;
+    }
+    line[stored] = 0;
+    return stored;
+}
+
 #endif
