@@ -1,0 +1,118 @@
+#include "keys.h"
+
+#include "../common/uslayout.h"
+#include "../posix/glyphs.h"
+
+namespace {
+
+// Virtual key numbers of the console's key events.
+enum : uint16_t {
+    vkBack = 0x08, vkTab = 0x09, vkReturn = 0x0D, vkShift = 0x10, vkControl = 0x11,
+    vkMenu = 0x12, vkPause = 0x13, vkCapital = 0x14, vkEscape = 0x1B, vkSpace = 0x20,
+    vkPrior = 0x21, vkNext = 0x22, vkEnd = 0x23, vkHome = 0x24, vkLeft = 0x25, vkUp = 0x26,
+    vkRight = 0x27, vkDown = 0x28, vkInsert = 0x2D, vkDelete = 0x2E, vkLeftWin = 0x5B,
+    vkRightWin = 0x5C, vkApps = 0x5D, vkF1 = 0x70, vkF12 = 0x7B, vkNumLock = 0x90,
+    vkScroll = 0x91, vkLeftShift = 0xA0, vkRightMenu = 0xA5
+};
+
+// The keys without a character: plain, with Shift, Ctrl and Alt, as the PC's handler
+// gives them (Alt before Ctrl before Shift).
+struct NamedKey {
+    uint16_t virtualKey;
+    uint16_t codes[4];
+};
+
+const NamedKey namedKeys[] = {
+    {vkUp, {0x4800, 0x4800, 0x8D00, 0x9800}},     {vkDown, {0x5000, 0x5000, 0x9100, 0xA000}},
+    {vkRight, {0x4D00, 0x4D00, 0x7400, 0x9D00}},  {vkLeft, {0x4B00, 0x4B00, 0x7300, 0x9B00}},
+    {vkHome, {0x4700, 0x4700, 0x7700, 0x9700}},   {vkEnd, {0x4F00, 0x4F00, 0x7500, 0x9F00}},
+    {vkPrior, {0x4900, 0x4900, 0x8400, 0x9900}},  {vkNext, {0x5100, 0x5100, 0x7600, 0xA100}},
+    {vkInsert, {0x5200, 0x5200, 0x9200, 0xA200}}, {vkDelete, {0x5300, 0x5300, 0x9300, 0xA300}},
+    {vkTab, {0x0F09, 0x0F00, 0x9400, 0xA500}},    {vkEscape, {0x011B, 0x011B, 0x011B, 0x0100}},
+    {vkReturn, {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00}}, {vkBack, {0x0E08, 0x0E08, 0x0E7F, 0x0E00}},
+    {vkSpace, {0x3920, 0x3920, 0x3920, 0x3920}},
+    {vkF1 + 0, {0x3B00, 0x5400, 0x5E00, 0x6800}}, {vkF1 + 1, {0x3C00, 0x5500, 0x5F00, 0x6900}},
+    {vkF1 + 2, {0x3D00, 0x5600, 0x6000, 0x6A00}}, {vkF1 + 3, {0x3E00, 0x5700, 0x6100, 0x6B00}},
+    {vkF1 + 4, {0x3F00, 0x5800, 0x6200, 0x6C00}}, {vkF1 + 5, {0x4000, 0x5900, 0x6300, 0x6D00}},
+    {vkF1 + 6, {0x4100, 0x5A00, 0x6400, 0x6E00}}, {vkF1 + 7, {0x4200, 0x5B00, 0x6500, 0x6F00}},
+    {vkF1 + 8, {0x4300, 0x5C00, 0x6600, 0x7000}}, {vkF1 + 9, {0x4400, 0x5D00, 0x6700, 0x7100}},
+    {vkF1 + 10, {0x8500, 0x8700, 0x8900, 0x8B00}}, {vkF12, {0x8600, 0x8800, 0x8A00, 0x8C00}},
+};
+
+bool isModifierOnly(uint16_t vk)
+{
+    return vk == vkShift || vk == vkControl || vk == vkMenu || vk == vkCapital ||
+           vk == vkNumLock || vk == vkScroll || vk == vkLeftWin || vk == vkRightWin ||
+           vk == vkApps || vk == vkPause || (vk >= vkLeftShift && vk <= vkRightMenu) || vk == 0;
+}
+
+// The scan code of the main block's key: the event's own where it gave one, else the US
+// layout's for the character.
+uint8_t scanOf(const ConsoleKey &key, uint8_t ascii)
+{
+    if (key.scanCode != 0 && key.scanCode < 0x80)
+        return (uint8_t)key.scanCode;
+    return usLayoutScanCode(ascii);
+}
+
+// Alt with a key of the main block: the scan code alone (the digits and - = have codes
+// of their own).
+uint16_t altKey(uint8_t scan)
+{
+    if (scan >= 0x02 && scan <= 0x0D)
+        return (uint16_t)((scan - 0x02 + 0x78) << 8);
+    return (uint16_t)(scan << 8);
+}
+
+} // namespace
+
+uint16_t winKeyCode(const ConsoleKey &key)
+{
+    uint16_t vk = key.virtualKey;
+    if (isModifierOnly(vk))
+        return 0;
+    bool alt = (key.controlState & (consoleLeftAlt | consoleRightAlt)) != 0;
+    bool ctrl = (key.controlState & (consoleLeftCtrl | consoleRightCtrl)) != 0;
+    bool shift = (key.controlState & consoleShift) != 0;
+    // AltGr comes as right Alt with left Ctrl and gives the character it shows.
+    bool altGr = (key.controlState & consoleRightAlt) && (key.controlState & consoleLeftCtrl) &&
+                 key.character >= 0x20;
+    if (altGr)
+        alt = ctrl = false;
+
+    for (const NamedKey &named : namedKeys)
+        if (named.virtualKey == vk)
+            return named.codes[alt ? 3 : ctrl ? 2 : shift ? 1 : 0];
+
+    uint16_t c = key.character;
+    // Letters by their key, whatever character the console made of them.
+    if (vk >= 'A' && vk <= 'Z') {
+        uint8_t scan = scanOf(key, (uint8_t)(vk - 'A' + 'a'));
+        if (alt)
+            return altKey(scan);
+        if (ctrl)
+            return (uint16_t)(scan << 8 | (vk - 'A' + 1));
+    }
+    if (alt) {
+        if (c >= 0x20 && c < 0x7F)
+            return altKey(scanOf(key, (uint8_t)c));
+        return key.scanCode != 0 && key.scanCode < 0x80 ? altKey((uint8_t)key.scanCode) : 0;
+    }
+    if (ctrl && c == 0 && vk >= '0' && vk <= '9')
+        return vk == '2' ? 0x0300 : vk == '6' ? 0x071E : 0;
+    if (c == 0)
+        return 0;
+    if (c < 0x20) {
+        // Ctrl with a key of the main block: the control character and that key's code.
+        uint8_t scan = c >= 1 && c <= 26 ? usLayoutScanCode((uint8_t)('a' + c - 1)) : scanOf(key, 0);
+        if (key.scanCode != 0 && key.scanCode < 0x80)
+            scan = (uint8_t)key.scanCode;
+        return (uint16_t)(scan << 8 | c);
+    }
+    if (c < 0x7F)
+        return (uint16_t)(scanOf(key, (uint8_t)c) << 8 | c);
+    // Beyond ASCII: the code page 437 character, no scan code (as typed with Alt and the
+    // keypad on the PC); a character that code page lacks makes no key.
+    int cp = cp437FromCodePoint(c);
+    return cp > 0 ? (uint16_t)cp : 0;
+}
