@@ -16,7 +16,8 @@
 //   wait MS             "exit STATUS" once the process has ended, "running" after MS ms
 //   quit                ends the process if it runs, then this program
 //
-// -u and -s change the environment the command line gets. The exit status of this
+// Its first line, once the program runs, is "started INPUT OUTPUT": the console's modes
+// before the program began. -u and -s change the environment the command line gets. The exit status of this
 // program is the started process's.
 #include <windows.h>
 #include <psapi.h>
@@ -372,7 +373,6 @@ extern "C" [[noreturn]] void probeStart(void)
     }
     if (!attached)
         fail("attach");
-    SetConsoleCtrlHandler(0, TRUE);   // the Ctrl-C sent to the program is not ours
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, 0, TRUE};
     conout = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, 0);
@@ -380,6 +380,9 @@ extern "C" [[noreturn]] void probeStart(void)
                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, 0);
     if (conout == INVALID_HANDLE_VALUE || conin == INVALID_HANDLE_VALUE)
         fail("handles");
+    DWORD inputMode = 0, outputMode = 0;
+    GetConsoleMode(conin, &inputMode);
+    GetConsoleMode(conout, &outputMode);
     STARTUPINFOW plain;
     for (size_t i = 0; i < sizeof plain; ++i)
         ((unsigned char *)&plain)[i] = 0;
@@ -388,9 +391,23 @@ extern "C" [[noreturn]] void probeStart(void)
     plain.hStdInput = conin;
     plain.hStdOutput = conout;
     plain.hStdError = conout;
-    if (!CreateProcessW(0, commandLine, 0, 0, TRUE, 0, 0, 0, &plain, &child))
-        fail("start");
-    put("started\n");
+    if (!CreateProcessW(0, commandLine, 0, 0, TRUE, 0, 0, 0, &plain, &child)) {
+        static char named[3 * 32768];
+        int length = WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, named, sizeof named, 0, 0);
+        named[length > 0 ? length - 1 : 0] = 0;
+        for (char *c = named; *c != 0; ++c)
+            if (*c == ' ')
+                *c = '|';
+        fail(named);
+    }
+    // The Ctrl-C sent to the program is not ours. Only now: a process inherits the
+    // choice to ignore it.
+    SetConsoleCtrlHandler(0, TRUE);
+    put("started ");
+    putHex(inputMode, 4);
+    put(" ");
+    putHex(outputMode, 4);
+    put("\n");
     flush();
 
     while (readLine()) {

@@ -1,0 +1,378 @@
+// MENU.EXE and NOTICE.EXE in a Windows console under wine. The console's cells,
+// attributes and cursor at each wait for a key are checked cell by cell against the
+// in-memory PC running the same menu file and keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include "pc/common/screenmodel.h"
+#include "pc/posix/glyphs.h"
+#include "pc/sim/sim.h"
+#include "tests/unit/menu_fixture.h"
+#include "wine.h"
+
+namespace {
+
+using namespace simKey;
+
+#define START(run, line, ...)                                      \
+    do {                                                           \
+        std::string problem;                                       \
+        ASSERT_TRUE((run).start(line, &problem, ##__VA_ARGS__)) << problem; \
+    } while (0)
+
+const uint16_t controlC = 0x2E03;
+const long long controlCExit = 0xC000013A;
+
+// The example menu file of the format's description, with DOS line ends and a Ctrl-Z
+// behind which nothing may be read.
+const std::string workedExample =
+    "SET COLOR FOREGRND LIGHT CYAN\r\n"
+    "SET COLOR BACKGRND BLUE\r\n"
+    "\r\n"
+    "SET TEXT \"Choose a program\"\r\n"
+    "Ledger ledger.exe /m\r\n"
+    "Reports report /all\r\n"
+    "SET COLOR FOREGRND LIGHT BLUE\r\n"
+    "Directory dir /p\r\n"
+    "\x1A"
+    "Hidden hidden\r\n";
+
+// The in-memory PC's screen when menu waits for key number `wait` of the script.
+ScreenModel simScreenAtWait(const std::string &menuFile, const std::vector<uint16_t> &keys,
+                            size_t wait)
+{
+    resetMenuState();
+    sim.files["vt7100.dat"] = menuFile;
+    sim.environment["COMSPEC"] = "C:\\windows\\system32\\cmd.exe";
+    sim.keys.assign(keys.begin(), keys.begin() + (long)wait);
+    EXPECT_EQ(simRun({}), simKeysExhausted);
+    return screenModel;
+}
+
+// The differences of the console's top left 80 x 25 cells and cursor from the model;
+// empty when they are the same.
+std::string differences(const WinScreen &screen, const ScreenModel &model)
+{
+    if (screen.columns < 80 || screen.rows < 25)
+        return "console too small";
+    int count = 0;
+    std::string first;
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            const ScreenCell &cell = model.cells[row][column];
+            if (screen.character(row, column) != cp437CodePoint(cell.character) ||
+                screen.attribute(row, column) != cell.attribute) {
+                if (count++ < 5)
+                    first += " (" + std::to_string(row) + "," + std::to_string(column) + ")";
+            }
+        }
+    std::string problems;
+    if (count > 0)
+        problems += std::to_string(count) + " cells differ, at" + first + "; ";
+    if (screen.cursorRow != model.cursorRow || screen.cursorColumn != model.cursorColumn)
+        problems += "cursor (" + std::to_string(screen.cursorRow) + "," +
+                    std::to_string(screen.cursorColumn) + ") not (" +
+                    std::to_string(model.cursorRow) + "," + std::to_string(model.cursorColumn) +
+                    "); ";
+    return problems;
+}
+
+// Waits until the console shows the model's screen; a failure names the differences.
+void expectScreen(WineRun &run, const ScreenModel &model, const std::string &where)
+{
+    WinScreen last;
+    bool same = run.waitForScreen([&](const WinScreen &s) { return differences(s, model).empty(); },
+                                  &last);
+    EXPECT_TRUE(same) << where << ": " << differences(last, model) << "\n" << last.text();
+}
+
+bool rowStartsWith(const WinScreen &screen, int row, const std::string &text)
+{
+    return screen.rows > row && screen.rowText(row).compare(0, text.size(), text) == 0;
+}
+
+// The message ends at the cursor: fatal messages go out at the cursor, with no line end.
+bool messageBeforeCursor(const WinScreen &screen, const std::string &message)
+{
+    int start = screen.cursorColumn - (int)message.size();
+    return start >= 0 && screen.cursorRow >= 0 && screen.cursorRow < screen.rows &&
+           screen.rowText(screen.cursorRow).substr((size_t)start, message.size()) == message;
+}
+
+bool blankGreyOnBlack(const WinScreen &screen)
+{
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column)
+            if (screen.character(row, column) != ' ' || screen.attribute(row, column) != 7)
+                return false;
+    return true;
+}
+
+TEST(WinMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
+{
+    const std::vector<uint16_t> script = {right, tab, shiftTab, end, home, left, letter('r'),
+                                          letter('s'), letter('l'), space, letter('x'), esc};
+    WineRun run("walk");
+    run.put("vt7100.dat", workedExample);
+    START(run, "MENU.EXE");
+    for (size_t i = 0; i < script.size(); ++i) {
+        expectScreen(run, simScreenAtWait(workedExample, script, i), "wait " + std::to_string(i));
+        if (script[i] == shiftTab)
+            run.key({0x10, 0x2A, 0, 0x10});   // Shift pressed alone first: no key
+        run.pcKey(script[i]);
+    }
+    // Esc: a blank light grey on black screen, cursor home, status 0, the console's modes
+    // as they were.
+    EXPECT_EQ(run.waitForExit(), 0);
+    WinScreen end = run.screen();
+    EXPECT_TRUE(blankGreyOnBlack(end)) << end.text();
+    EXPECT_EQ(end.cursorRow, 0);
+    EXPECT_EQ(end.cursorColumn, 0);
+    EXPECT_TRUE(end.cursorVisible);
+    EXPECT_EQ(run.modes(), run.initialModes());
+    EXPECT_EQ(run.finish(), 0);   // as the shell that started wine sees it
+}
+
+TEST(WinMenu, TheBorderColourFillsAConsoleLargerThanTheScreen)
+{
+    WineRun run("border");
+    run.put("vt7100.dat", workedExample);
+    START(run, "MENU.EXE", 90, 30);
+    // The screen in light cyan on blue, everything outside it blank in blue (the border).
+    auto borderShown = [](const WinScreen &s) {
+        if (!rowStartsWith(s, 22, "\xBA  Ledger  Reports") || s.attribute(22, 0) != 0x1B)
+            return false;
+        for (int row = 0; row < 30; ++row)
+            for (int column = row < 25 ? 80 : 0; column < 90; ++column)
+                if (s.character(row, column) != ' ' || s.attribute(row, column) != 0x10)
+                    return false;
+        return true;
+    };
+    WinScreen screen;
+    EXPECT_TRUE(run.waitForScreen(borderShown, &screen)) << screen.text();
+    run.pcKey(esc);
+    EXPECT_EQ(run.waitForExit(), 0);
+    // The end's black border.
+    WinScreen end = run.screen();
+    EXPECT_EQ(end.attribute(27, 85), 0);
+}
+
+TEST(WinMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
+{
+    const std::string menuFile =
+        "SET TEXT \"Commands\"\r\n"
+        "ECHO hello from the interpreter\r\n"
+        "MARK one two\r\n"
+        "WAITING\r\n"
+        "NOTICE\r\n";
+    // The menu's own keys; NOTICE takes one more between the last two.
+    const std::vector<uint16_t> script = {enter, right, enter, end, left, enter, end, enter, esc};
+    WineRun run("enter");
+    run.put("vt7100.dat", menuFile);
+    run.put("MARK.BAT", "@echo off\r\necho %1 %2> MARKER.TXT\r\n");
+    run.put("WAITING.BAT", "@echo off\r\npause\r\necho %CD%> WAITED.TXT\r\n");
+    START(run, "MENU.EXE");
+    for (size_t i = 0; i < script.size(); ++i) {
+        expectScreen(run, simScreenAtWait(menuFile, script, i), "wait " + std::to_string(i));
+        if (script[i] == enter && i == 5) {
+            // WAITING: the command has the console and its keys; what menu keeps meanwhile.
+            run.pcKey(enter);
+            WinScreen paused;
+            EXPECT_TRUE(run.waitForScreen(
+                [](const WinScreen &s) {
+                    for (int row = 0; row < s.rows; ++row)
+                        if (s.rowText(row).find("ress any key") != std::string::npos)
+                            return true;
+                    return false;
+                },
+                &paused))
+                << paused.text();
+            std::string memory = run.request("memory");
+            std::istringstream figures(memory);
+            std::string word;
+            long long workingSet = 0, peak = 0;
+            figures >> word >> workingSet >> peak;
+            EXPECT_EQ(word, "memory");
+            std::cout << "MENU.EXE while a command runs: working set " << workingSet
+                      << " bytes, peak " << peak << " bytes\n";
+            ::testing::Test::RecordProperty("workingSetDuringCommand", (int)workingSet);
+            run.pcKey(letter('x'));
+            continue;
+        }
+        if (script[i] == enter && i == 7) {
+            // NOTICE from the menu, answered with a key.
+            run.pcKey(enter);
+            WinScreen notice;
+            EXPECT_TRUE(run.waitForScreen(
+                [](const WinScreen &s) {
+                    return rowStartsWith(s, 23, "Strike a key when ready . . .") &&
+                           s.cursorRow == 23 && s.cursorColumn == 29;
+                },
+                &notice))
+                << notice.text();
+            run.pcKey(letter('x'));
+            continue;
+        }
+        run.pcKey(script[i]);
+    }
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_EQ(run.read("MARKER.TXT"), "one two\r\n");
+    EXPECT_TRUE(run.exists("WAITED.TXT"));
+    EXPECT_EQ(run.modes(), run.initialModes());
+}
+
+TEST(WinMenu, FreeSpaceFigureOnTheScreenAndRedirectedToAFile)
+{
+    std::string shown;
+    {
+        WineRun run("free");
+        run.put("vt7100.dat", "Ledger\r\nReports\r\n");
+        START(run, "MENU.EXE -");
+        WinScreen screen;
+        ASSERT_TRUE(run.waitForScreen(
+            [](const WinScreen &s) { return rowStartsWith(s, 22, "\xBA  Ledger") && s.cursorRow == 22; },
+            &screen))
+            << screen.text();
+        shown = screen.rowText(24).substr(70);
+        shown = shown.substr(0, shown.find(' '));
+        EXPECT_EQ(screen.attribute(24, 70), 7);
+        run.pcKey(esc);
+        EXPECT_EQ(run.waitForExit(), 0);
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.find_first_not_of("0123456789"), std::string::npos) << shown;
+    long value = std::stol(shown);
+    EXPECT_GE(value, 256);
+    EXPECT_LT(value, 12288);
+
+    WineRun run("redirected");
+    run.put("vt7100.dat", "Ledger\r\nReports\r\n");
+    START(run, "cmd /c MENU.EXE - > FREE.TXT");
+    WinScreen screen;
+    ASSERT_TRUE(run.waitForScreen(
+        [](const WinScreen &s) { return rowStartsWith(s, 22, "\xBA  Ledger") && s.cursorRow == 22; },
+        &screen))
+        << screen.text();
+    EXPECT_EQ(screen.rowText(24), std::string(80, ' '));
+    run.pcKey(esc);
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_EQ(run.read("FREE.TXT"), shown);
+    std::cout << "free-space figure in the Windows console: " << shown << " bytes\n";
+}
+
+TEST(WinMenu, MenuFileNotFoundAndFoundAlongPath)
+{
+    for (const char *arguments : {"", " -abc MY.DAT"}) {
+        WineRun run("missing");
+        START(run, std::string("MENU.EXE") + arguments);
+        EXPECT_EQ(run.waitForExit(), 1) << arguments;
+        WinScreen screen = run.screen();
+        std::string message = *arguments ? "can't find MY.DAT" : "can't find vt7100.dat";
+        EXPECT_TRUE(messageBeforeCursor(screen, message)) << screen.text();
+        EXPECT_EQ(run.modes(), run.initialModes());
+    }
+
+    WineRun run("path");
+    run.put("menus/vt7100.dat", "Found\r\n");
+    // An empty entry and folders without the file come first.
+    run.setEnv("PATH", "Z:\\nonexistent;;" + run.windowsPath("nothing") + ";" +
+                           run.windowsPath("menus"));
+    START(run, "MENU.EXE");
+    WinScreen screen;
+    EXPECT_TRUE(run.waitForScreen(
+        [](const WinScreen &s) { return rowStartsWith(s, 22, "\xBA  Found  "); }, &screen))
+        << screen.text();
+    run.pcKey(esc);
+    EXPECT_EQ(run.waitForExit(), 0);
+}
+
+TEST(WinMenu, NoInterpreterToRun)
+{
+    for (int kind = 0; kind < 2; ++kind) {
+        WineRun run("comspec");
+        run.put("vt7100.dat", "Ledger ledger.exe\r\nReports\r\n");
+        if (kind == 0)
+            run.unsetEnv("COMSPEC");
+        else
+            run.setEnv("COMSPEC", run.windowsPath("NONE.EXE"));
+        START(run, "MENU.EXE");
+        WinScreen screen;
+        ASSERT_TRUE(run.waitForScreen(
+            [](const WinScreen &s) { return rowStartsWith(s, 22, "\xBA  Ledger") && s.cursorRow == 22; },
+            &screen))
+            << screen.text();
+        run.pcKey(enter);
+        EXPECT_EQ(run.waitForExit(), 1) << kind;
+        screen = run.screen();
+        // On the cleared screen, behind the place where the chosen label stood.
+        EXPECT_EQ(screen.cursorRow, 22) << kind;
+        EXPECT_EQ(screen.cursorColumn, 9 + 22) << kind;
+        EXPECT_TRUE(messageBeforeCursor(screen, "can't find COMMAND.COM")) << screen.text();
+        EXPECT_EQ(screen.rowText(21), std::string(80, ' ')) << kind;
+        EXPECT_EQ(run.modes(), run.initialModes()) << kind;
+    }
+}
+
+// Ctrl-C is a key in menu, whether it comes as a key event or as the console's control
+// event; it never ends the program.
+TEST(WinMenu, ControlCIsAKeyOfTheMenu)
+{
+    const std::string menuFile = "Ledger\r\nReports\r\n";
+    const std::vector<uint16_t> script = {right, controlC, controlC, right, esc};
+    WineRun run("ctrlc");
+    run.put("vt7100.dat", menuFile);
+    START(run, "MENU.EXE");
+    for (size_t i = 0; i < script.size(); ++i) {
+        expectScreen(run, simScreenAtWait(menuFile, script, i), "wait " + std::to_string(i));
+        if (i == 2)
+            run.controlC();   // the control event, as wine sends it for a typed Ctrl-C
+        else
+            run.pcKey(script[i]);
+    }
+    EXPECT_EQ(run.waitForExit(), 0);
+}
+
+TEST(WinNotice, LayoutAndTheEndByAKeyOrByDosBreak)
+{
+    // 0: a key; 1: Ctrl-C as a key event; 2: Ctrl-C as the control event.
+    for (int how = 0; how < 3; ++how) {
+        WineRun run("notice");
+        START(run, "NOTICE.EXE");
+        WinScreen screen;
+        ASSERT_TRUE(run.waitForScreen(
+            [](const WinScreen &s) {
+                return rowStartsWith(s, 23, "Strike a key when ready . . .") && s.cursorRow == 23 &&
+                       s.cursorColumn == 29;
+            },
+            &screen))
+            << screen.text();
+        EXPECT_EQ(screen.rowText(0).substr(0, 5), "   \xC9\xCD");
+        EXPECT_EQ(screen.rowText(22).substr(0, 5), "   \xC8\xCD");
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column)
+                ASSERT_EQ(screen.attribute(row, column), 7) << row << "," << column;
+        if (how == 0)
+            run.pcKey(left);   // an extended key: both halves taken, the status 1
+        else if (how == 1)
+            run.pcKey(controlC);
+        else
+            run.controlC();
+        long long status = run.waitForExit();
+        WinScreen end = run.screen();
+        if (how == 0) {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(end.rowText(23), screen.rowText(23));
+        } else {
+            EXPECT_EQ(status, controlCExit) << how;
+            EXPECT_EQ(end.rowText(23).substr(29, 2), "^C") << end.text();
+            EXPECT_EQ(end.cursorRow, 24);
+            EXPECT_EQ(end.cursorColumn, 0);
+        }
+        EXPECT_EQ(run.modes(), run.initialModes()) << how;
+    }
+}
+
+} // namespace
