@@ -8,6 +8,7 @@
 #   make dist     the Debian package, the static Linux archive and the DOS zip into dist/
 #   make bench    measure menu against the launchers a user would pick instead
 #   make fuzz     fuzz the menu file loader (FUZZ_SECONDS, default 600)
+#   make test-windows  MENU.EXE and NOTICE.EXE (preset windows) and their tests under wine
 #   make load     10,000 cycles of menu and 1,000 runs of notice, with their figures
 
 # The folders of the presets dev, asan, release and dos.
@@ -23,8 +24,8 @@ packages = $(shell sed -e 's/\#.*//' $(1))
 BUILD_PACKAGES = $(call packages,tools/packages-build.txt)
 TEST_PACKAGES  = $(BUILD_PACKAGES) $(call packages,tools/packages-test.txt)
 
-.PHONY: all build run test release test-asan test-dos deps deps-build install deb dist \
-        bench fuzz load clean
+.PHONY: all build run test release test-asan test-dos windows test-windows deps deps-build \
+        install deb dist bench fuzz load clean
 
 all: build
 
@@ -46,7 +47,8 @@ run: deps-build build
 
 # Configured again: a build folder made by `make run` before the test packages were
 # installed has left the tests out. The package tests (label package) build the
-# packages from the tree themselves, the DOS tests their images (in build/dos).
+# packages from the tree themselves, the DOS tests their images (in build/dos), the
+# Windows tests theirs (preset windows, build-windows/).
 # Warnings are errors here (MENU_WERROR).
 test: deps
 	cmake --preset dev -DMENU_WERROR=ON
@@ -65,6 +67,17 @@ test-asan:
 test-dos:
 	cmake --preset dos
 	cmake --build --preset dos -j $(JOBS)
+
+# MENU.EXE and NOTICE.EXE for the Windows console (build-windows); their tests under
+# wine are in the main build's ctest, label "windows", and test-windows runs them alone.
+windows:
+	cmake --preset windows
+	cmake --build --preset windows
+
+test-windows: deps windows
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS) -L windows
 
 # The release programs: static, against musl where installed (cmake/musl.cmake).
 release: deps
@@ -96,5 +109,5 @@ fuzz: deps
 	tests/fuzz/run.sh $(or $(FUZZ_SECONDS),600)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DOS_BUILD) build-bench build-fuzz \
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DOS_BUILD) build-windows build-bench build-fuzz \
 	    build-deb build-dist dist
