@@ -11,7 +11,7 @@
 #include "dosbox.h"
 #include "pc/common/screenmodel.h"
 #include "pc/sim/sim.h"
-#include "tests/unit/menu_fixture.h"
+#include "tests/unit/screen_at_wait.h"
 
 namespace {
 
@@ -22,32 +22,6 @@ using namespace simKey;
         std::string problem;                    \
         ASSERT_TRUE((box).run(&problem)) << problem; \
     } while (0)
-
-// The example menu file of the format's description, with DOS line ends and a Ctrl-Z
-// behind which nothing may be read.
-const std::string workedExample =
-    "SET COLOR FOREGRND LIGHT CYAN\r\n"
-    "SET COLOR BACKGRND BLUE\r\n"
-    "\r\n"
-    "SET TEXT \"Choose a program\"\r\n"
-    "Ledger ledger.exe /m\r\n"
-    "Reports report /all\r\n"
-    "SET COLOR FOREGRND LIGHT BLUE\r\n"
-    "Directory dir /p\r\n"
-    "\x1A"
-    "Hidden hidden\r\n";
-
-// The screen of the in-memory PC when menu waits for key number `wait` (from 0) of
-// the script, with menuFile as vt7100.dat in the current directory.
-ScreenModel simScreenAtWait(const std::string &menuFile, const std::vector<uint16_t> &keys,
-                            size_t wait)
-{
-    resetMenuState();
-    sim.files["vt7100.dat"] = menuFile;
-    sim.keys.assign(keys.begin(), keys.begin() + (long)wait);
-    EXPECT_EQ(simRun({}), simKeysExhausted);
-    return screenModel;
-}
 
 void expectSameScreen(const DosScreen &dos, const ScreenModel &model, const std::string &where)
 {

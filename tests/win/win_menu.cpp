@@ -10,7 +10,7 @@
 #include "pc/common/screenmodel.h"
 #include "pc/posix/glyphs.h"
 #include "pc/sim/sim.h"
-#include "tests/unit/menu_fixture.h"
+#include "tests/unit/screen_at_wait.h"
 #include "wine.h"
 
 namespace {
@@ -25,32 +25,6 @@ using namespace simKey;
 
 const uint16_t controlC = 0x2E03;
 const long long controlCExit = 0xC000013A;
-
-// The example menu file of the format's description, with DOS line ends and a Ctrl-Z
-// behind which nothing may be read.
-const std::string workedExample =
-    "SET COLOR FOREGRND LIGHT CYAN\r\n"
-    "SET COLOR BACKGRND BLUE\r\n"
-    "\r\n"
-    "SET TEXT \"Choose a program\"\r\n"
-    "Ledger ledger.exe /m\r\n"
-    "Reports report /all\r\n"
-    "SET COLOR FOREGRND LIGHT BLUE\r\n"
-    "Directory dir /p\r\n"
-    "\x1A"
-    "Hidden hidden\r\n";
-
-// The in-memory PC's screen when menu waits for key number `wait` of the script.
-ScreenModel simScreenAtWait(const std::string &menuFile, const std::vector<uint16_t> &keys,
-                            size_t wait)
-{
-    resetMenuState();
-    sim.files["vt7100.dat"] = menuFile;
-    sim.environment["COMSPEC"] = "C:\\windows\\system32\\cmd.exe";
-    sim.keys.assign(keys.begin(), keys.begin() + (long)wait);
-    EXPECT_EQ(simRun({}), simKeysExhausted);
-    return screenModel;
-}
 
 // The differences of the console's top left 80 x 25 cells and cursor from the model;
 // empty when they are the same.
