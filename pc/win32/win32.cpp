@@ -103,9 +103,12 @@ int toWide(const char *text, int length, WCHAR *out, int capacity)
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, out, capacity - 1);
     if (n <= 0) {
         n = length < capacity - 1 ? length : capacity - 1;
-        for (int i = 0; i < n; ++i)
-            out[i] = cp437CodePoint((uint8_t)text[i]);
-        // Byte 0 of the glyph table is a blank; in a name it stays the end.
+        // ASCII stays ASCII (a tab is a tab in a command); the bytes above it are the
+        // code page's characters.
+        for (int i = 0; i < n; ++i) {
+            uint8_t byte = (uint8_t)text[i];
+            out[i] = byte < 0x80 ? byte : cp437CodePoint(byte);
+        }
     }
     out[n] = 0;
     return n;

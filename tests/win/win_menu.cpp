@@ -198,6 +198,26 @@ TEST(WinMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
     EXPECT_EQ(run.modes(), run.initialModes());
 }
 
+// The line reaches the interpreter as the file has it: UTF-8 where the file is UTF-8,
+// else code page 437 (here É, in UTF-8 C3 89 and in code page 437 90).
+TEST(WinMenu, TheChosenLineRunsAsItsFileWroteIt)
+{
+    for (const std::string &name : {std::string("CAF\xC3\x89"), std::string("CAF\x90")}) {
+        const std::string menuFile = name + " one\r\n";
+        const std::vector<uint16_t> script = {enter, esc};
+        WineRun run("encoding");
+        run.put("vt7100.dat", menuFile);
+        run.put("CAF\xC3\x89.BAT", "@echo off\r\necho %1> MARK.TXT\r\n");
+        START(run, "MENU.EXE");
+        for (size_t i = 0; i < script.size(); ++i) {
+            expectScreen(run, simScreenAtWait(menuFile, script, i), "wait " + std::to_string(i));
+            run.pcKey(script[i]);
+        }
+        EXPECT_EQ(run.waitForExit(), 0);
+        EXPECT_EQ(run.read("MARK.TXT"), "one\r\n") << (name.size() == 5 ? "UTF-8" : "CP437");
+    }
+}
+
 TEST(WinMenu, FreeSpaceFigureOnTheScreenAndRedirectedToAFile)
 {
     std::string shown;
