@@ -16,6 +16,10 @@ finish() {
 }
 trap finish EXIT
 cp -al "$template" "$folder/prefix"
+# The wine server rewrites a registry file with other links in place: copies of its own.
+for f in "$folder"/prefix/*.reg; do
+    cp "$f" "$f.copy" && mv "$f.copy" "$f"
+done
 printf 'Ledger\r\nReports\r\n' > "$folder/vt7100.dat"
 cat > "$folder/run.sh" <<EOS
 cd '$folder'

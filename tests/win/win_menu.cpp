@@ -110,6 +110,39 @@ TEST(WinMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
     EXPECT_EQ(run.finish(), 0);   // as the shell that started wine sees it
 }
 
+// With the pacing on (MENU_PACE, as on POSIX), the title builds itself up where the
+// console shows it: some screen between the blank one and the whole picture is seen.
+TEST(WinMenu, TheTitleIsRevealedStepByStep)
+{
+    WineRun run("paced");
+    run.put("vt7100.dat", "Ledger\r\n");
+    run.setEnv("MENU_PACE", "400");
+    START(run, "MENU.EXE");
+    auto titleCells = [](const WinScreen &s) {
+        int count = 0;
+        for (int row = 1; row < 20; ++row)
+            for (int column = 1; column < 79; ++column)
+                count += s.character(row, column) != ' ';
+        return count;
+    };
+    std::vector<int> counts;
+    WinScreen last;
+    EXPECT_TRUE(run.waitForScreen(
+        [&](const WinScreen &s) {
+            counts.push_back(titleCells(s));
+            return rowStartsWith(s, 22, "\xBA  Ledger");
+        },
+        &last))
+        << last.text();
+    int whole = titleCells(last);
+    EXPECT_GT(whole, 300);
+    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(),
+                            [&](int n) { return n > 0 && n < whole; }))
+        << "screens seen: " << counts.size();
+    run.pcKey(esc);
+    EXPECT_EQ(run.waitForExit(), 0);
+}
+
 TEST(WinMenu, TheBorderColourFillsAConsoleLargerThanTheScreen)
 {
     WineRun run("border");

@@ -143,8 +143,14 @@ WineRun::WineRun(const std::string &name)
     prefix_ = folder_ / "prefix";
     work_ = folder_ / "c";
     fs::create_directory(work_);
-    // Hard links: the clone costs no copy, and wine writes its registry anew, not in place.
-    std::string clone = "cp -al '" + std::string(WINE_TEMPLATE) + "' '" + prefix_.string() + "'";
+    // Hard links: the clone costs no copy. But the wine server rewrites a registry file
+    // that has other links in place, so that every prefix sharing it would see another's
+    // half-written registry (the environment without COMSPEC, say): the registry files
+    // are copies of their own.
+    std::string clone = "cp -al '" + std::string(WINE_TEMPLATE) + "' '" + prefix_.string() +
+                        "' && cd '" + prefix_.string() +
+                        "' && for f in *.reg; do cp --remove-destination \"$f\" \"$f.copy\" && "
+                        "mv \"$f.copy\" \"$f\"; done";
     if (std::system(clone.c_str()) != 0)
         throw std::runtime_error("cloning the wine prefix failed");
     for (const char *image : {"MENU.EXE", "NOTICE.EXE"})
