@@ -1,7 +1,7 @@
 #include "keys.h"
 
 #include "../common/uslayout.h"
-#include "../posix/glyphs.h"
+#include "../common/charset.h"
 
 namespace {
 

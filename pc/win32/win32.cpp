@@ -28,8 +28,10 @@
 //   they are written to the console as they stand; redirected, they get the bytes, a
 //   line feed as CR LF as the platform's text streams give it.
 // - Commands: "%COMSPEC% /c line" by CreateProcessW, our environment and standard
-//   handles, waited for. The line's bytes are UTF-8 where they are valid UTF-8, else code
-//   page 437, as are paths and the environment's values (given to the program in UTF-8).
+//   handles, waited for. A line from a menu file read as UTF-8 (pc/common/hosttext.h) runs
+//   with the file's own characters, any other line as code page 437. Paths are UTF-8 where
+//   they are valid UTF-8 (the command line's words and the environment's values are given
+//   to the program in UTF-8), else code page 437.
 //   Ctrl-C while a command runs is the command's. A refused start gives a DOS error code.
 // - Memory: the data area is a static 12 KB, as on the PC; the stack's position is the
 //   top of it less the depth this process's stack has reached since the entry. The
@@ -40,7 +42,8 @@
 
 #include "../common/screenmodel.h"
 #include "../pc.h"
-#include "../posix/glyphs.h"
+#include "../common/charset.h"
+#include "../common/hosttext.h"
 #include "keys.h"
 
 extern "C" [[noreturn]] void winStart(void);
@@ -94,6 +97,19 @@ volatile LONG commandRunning;
 WCHAR wideText[longestValue + 1];
 char narrowText[3 * longestValue + 1];
 
+// Code page 437 to UTF-16: ASCII stays ASCII (a tab is a tab in a command), the bytes
+// above it are the code page's characters.
+int cp437ToWide(const char *text, int length, WCHAR *out, int capacity)
+{
+    int n = length < capacity - 1 ? length : capacity - 1;
+    for (int i = 0; i < n; ++i) {
+        uint8_t byte = (uint8_t)text[i];
+        out[i] = byte < 0x80 ? byte : cp437CodePoint(byte);
+    }
+    out[n] = 0;
+    return n;
+}
+
 int toWide(const char *text, int length, WCHAR *out, int capacity)
 {
     if (length == 0) {
@@ -101,15 +117,8 @@ int toWide(const char *text, int length, WCHAR *out, int capacity)
         return 0;
     }
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, out, capacity - 1);
-    if (n <= 0) {
-        n = length < capacity - 1 ? length : capacity - 1;
-        // ASCII stays ASCII (a tab is a tab in a command); the bytes above it are the
-        // code page's characters.
-        for (int i = 0; i < n; ++i) {
-            uint8_t byte = (uint8_t)text[i];
-            out[i] = byte < 0x80 ? byte : cp437CodePoint(byte);
-        }
-    }
+    if (n <= 0)
+        return cp437ToWide(text, length, out, capacity);
     out[n] = 0;
     return n;
 }
@@ -488,6 +497,7 @@ void closeFiles()
 // ---------------------------------------------------------------- commands
 
 WCHAR commandLine[longestValue + 1];
+char tailText[130];
 WCHAR interpreterPath[MAX_PATH * 4];
 
 int16_t dosErrorOf(DWORD error)
@@ -709,9 +719,27 @@ int16_t dosExec(const char *path, const uint8_t *commandTail)
     commandLine[at++] = L' ';
     int count = commandTail[0] > 126 ? 126 : commandTail[0];
     int length = 0;
-    while (length < count && commandTail[1 + length] != 0x0D)
+    while (length < count && commandTail[1 + length] != 0x0D) {
+        tailText[length] = (char)commandTail[1 + length];
         ++length;
-    at += toWide((const char *)commandTail + 1, length, commandLine + at, longestValue + 1 - at);
+    }
+    tailText[length] = 0;
+    if (length >= 3 && tailText[0] == dosSwitchChar() && (tailText[1] | 0x20) == 'c' &&
+        tailText[2] == ' ') {
+        // A line from a menu file read as UTF-8 runs with the file's own characters; any
+        // other line is code page 437, as on DOS.
+        for (int i = 0; i < 3; ++i)
+            commandLine[at++] = (WCHAR)tailText[i];
+        const char *line = tailText + 3;
+        const char *original = hostTextOriginal(line);
+        int n = textLengthOf(original);
+        if (original != line)
+            at += toWide(original, n, commandLine + at, longestValue + 1 - at);
+        else
+            at += cp437ToWide(line, n, commandLine + at, longestValue + 1 - at);
+    } else {
+        at += cp437ToWide(tailText, length, commandLine + at, longestValue + 1 - at);
+    }
     commandLine[at] = 0;
 
     // The command gets the console as the shell would give it: modes, cursor and colours
@@ -820,20 +848,28 @@ void sysWrite(int16_t stream, const char *text, uint16_t length)
             // DOS's teletype output on the screen: at the cursor, in the cells'
             // attributes, a line feed as CR LF.
             takeConsole();
-            for (uint16_t i = 0; i < length; ++i) {
-                if (text[i] == '\n')
+            const uint8_t *bytes = (const uint8_t *)text;
+            bool asUtf8 = utf8IsValid(bytes, length);
+            for (size_t i = 0, taken = 1; i < length; i += taken) {
+                uint8_t c = cp437CellAt(bytes + i, length - i, asUtf8, &taken);
+                if (c == '\n')
                     modelTeletype('\r');
-                modelTeletype((uint8_t)text[i]);
+                modelTeletype(c);
             }
             return;
         }
-        // Before the first draw: onto the console as it stands, each byte its glyph.
+        // Before the first draw: onto the console as it stands, one cell a character of
+        // a text in UTF-8, else each byte its glyph.
+        const uint8_t *bytes = (const uint8_t *)text;
+        bool asUtf8 = utf8IsValid(bytes, length);
         WCHAR glyphs[64];
-        uint16_t i = 0;
+        size_t i = 0;
         while (i < length) {
             int n = 0;
             while (i < length && n < 62) {
-                uint8_t c = (uint8_t)text[i++];
+                size_t taken = 1;
+                uint8_t c = cp437CellAt(bytes + i, length - i, asUtf8, &taken);
+                i += taken;
                 if (c == '\n')
                     glyphs[n++] = L'\r';
                 glyphs[n++] = c == '\n' || c == '\r' ? (WCHAR)c : (WCHAR)cp437CodePoint(c);

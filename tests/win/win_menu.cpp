@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "pc/common/screenmodel.h"
-#include "pc/posix/glyphs.h"
+#include "pc/common/charset.h"
 #include "pc/sim/sim.h"
 #include "tests/unit/screen_at_wait.h"
 #include "wine.h"
@@ -231,8 +231,10 @@ TEST(WinMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
     EXPECT_EQ(run.modes(), run.initialModes());
 }
 
-// The line reaches the interpreter as the file has it: UTF-8 where the file is UTF-8,
-// else code page 437 (here É, in UTF-8 C3 89 and in code page 437 90).
+// A menu file in UTF-8 is shown as written, a character a cell (the in-memory PC reads
+// it with the same reader), and its line reaches the interpreter with the file's own
+// characters; a file in code page 437 is the PC's, byte for byte (É: C3 89 in UTF-8, 90
+// in code page 437).
 TEST(WinMenu, TheChosenLineRunsAsItsFileWroteIt)
 {
     for (const std::string &name : {std::string("CAF\xC3\x89"), std::string("CAF\x90")}) {
@@ -248,6 +250,9 @@ TEST(WinMenu, TheChosenLineRunsAsItsFileWroteIt)
         }
         EXPECT_EQ(run.waitForExit(), 0);
         EXPECT_EQ(run.read("MARK.TXT"), "one\r\n") << (name.size() == 5 ? "UTF-8" : "CP437");
+        ScreenModel menu = simScreenAtWait(menuFile, script, 0);
+        EXPECT_EQ(menu.cells[22][6].character, 0x90) << "one cell for the character";
+        EXPECT_EQ(menu.cells[22][7].character, ' ');
     }
 }
 

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/posix/glyphs.h"
+#include "pc/common/charset.h"
 
 extern char **environ;
 
