@@ -1,11 +1,12 @@
 // The PC services that menu and notice ask of the machine.
 //
 // Every program module is written against this header alone (plus the compiler's
-// freestanding headers). Three implementations exist, chosen at link time:
+// freestanding headers). Four implementations exist, chosen at link time:
 //   pc/posix  a terminal emulating the 80 x 25 colour text screen
 //   pc/dos    the real BIOS and DOS interrupts, in a flat .COM image
+//   pc/win32  the Windows console, whose cells and key events are the PC's
 //   pc/sim    an in-memory PC for the tests
-// Code shared by all three (the screen model, the heap, text-mode files) is in pc/common.
+// Code shared by them (the screen model, the heap, text-mode files) is in pc/common.
 // The host layers' side of the character set is there too (see "the character boundary"
 // below).
 //
