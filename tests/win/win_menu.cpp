@@ -367,6 +367,30 @@ TEST(WinMenu, ControlCIsAKeyOfTheMenu)
     EXPECT_EQ(run.waitForExit(), 0);
 }
 
+// While a command runs, Ctrl-C is the command's: NOTICE.EXE, run from the menu, takes
+// the control event as DOS's break and ends; menu comes back and goes on.
+TEST(WinMenu, ControlCWhileACommandRunsIsTheCommands)
+{
+    const std::string menuFile = "NOTICE\r\nLedger\r\n";
+    WineRun run("ctrlccommand");
+    run.put("vt7100.dat", menuFile);
+    START(run, "MENU.EXE");
+    expectScreen(run, simScreenAtWait(menuFile, {enter, esc}, 0), "the menu");
+    run.pcKey(enter);
+    WinScreen notice;
+    ASSERT_TRUE(run.waitForScreen(
+        [](const WinScreen &s) {
+            return rowStartsWith(s, 23, "Strike a key when ready . . .") && s.cursorColumn == 29;
+        },
+        &notice))
+        << notice.text();
+    run.controlC();
+    expectScreen(run, simScreenAtWait(menuFile, {enter, esc}, 1), "the menu again");
+    run.pcKey(esc);
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_EQ(run.modes(), run.initialModes());
+}
+
 TEST(WinNotice, LayoutAndTheEndByAKeyOrByDosBreak)
 {
     // 0: a key; 1: Ctrl-C as a key event; 2: Ctrl-C as the control event.
