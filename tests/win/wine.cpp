@@ -52,6 +52,17 @@ int cp437Of(uint16_t character)
     return -1;
 }
 
+// In a child: becomes the program of words[0], found along PATH.
+[[noreturn]] void execWords(const std::vector<std::string> &words)
+{
+    std::vector<char *> argv;
+    for (const std::string &w : words)
+        argv.push_back(const_cast<char *>(w.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 // Runs a command with the test's wine settings; its exit status.
 int runQuiet(const std::vector<std::string> &words, const std::vector<std::string> &env)
 {
@@ -63,12 +74,7 @@ int runQuiet(const std::vector<std::string> &words, const std::vector<std::strin
         dup2(null, 2);
         for (const std::string &setting : env)
             putenv(strdup(setting.c_str()));
-        std::vector<char *> argv;
-        for (const std::string &w : words)
-            argv.push_back(const_cast<char *>(w.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        execWords(words);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -240,12 +246,7 @@ bool WineRun::start(const std::string &commandLine, std::string *problem, int co
         setenv("LANG", "C.UTF-8", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         setenv("MENU_PACE", "0", 1);
-        std::vector<char *> argv;
-        for (const std::string &w : words)
-            argv.push_back(const_cast<char *>(w.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        execWords(words);
     }
     close(in[0]);
     close(out[1]);
