@@ -42,7 +42,9 @@ uint16_t keyboardRead(void);   // 00h: waits; scan code in the high byte, ASCII 
 void dosGetTime(uint16_t *cx, uint16_t *dx);
 
 // 1Ah + 4Eh with attribute mask 0xFF: true when a directory entry of that name exists,
-// of whatever kind (file, hidden, system, directory).
+// of whatever kind (file, hidden, system, directory). Where files have owners (POSIX),
+// an entry that another user could have written is not there for this test, and the
+// following fileOpenRead of the same path opens the very file that was judged.
 bool dosPathExists(const char *path);
 
 // 08h: one character from standard input, no echo; Ctrl-C ends the program the way

@@ -4,6 +4,8 @@
 //   rather than a hang; a pipe that gives nothing for 10 s (MENU_PIPE_TIMEOUT in the
 //   environment, in milliseconds, changes it) ends there (a read error, which the
 //   loader takes as the end of the file). A directory is not opened, as on DOS.
+// - The file opened is the one that the search's existence test judged (trust.h): a
+//   menu file that another user could have written is not opened.
 #include "files.h"
 
 #include <errno.h>
@@ -13,6 +15,7 @@
 
 #include "signals.h"
 #include "terminal.h"
+#include "trust.h"
 
 namespace {
 
@@ -27,12 +30,13 @@ void setPipeWait(int ms)
 
 int openForReading(const char *path)
 {
-    // Not blocking on open: a named pipe without a writer must not hang the start.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Opened without blocking (trust.cpp): a named pipe without a writer must not hang
+    // the start.
+    struct stat info;
+    int fd = trustOpen(path, programName, &info);
     if (fd < 0)
         return -1;
-    struct stat info;
-    if (fstat(fd, &info) < 0 || S_ISDIR(info.st_mode) || fd > 0x7FFF) {
+    if (S_ISDIR(info.st_mode) || fd > 0x7FFF) {
         // DOS opens no directory as a file.
         close(fd);
         return -1;

@@ -25,6 +25,7 @@
 #include "signals.h"
 #include "streams.h"
 #include "terminal.h"
+#include "trust.h"
 
 namespace {
 
@@ -177,11 +178,11 @@ void dosGetTime(uint16_t *cx, uint16_t *dx)
     *dx = (uint16_t)(((local.tm_sec > 59 ? 59 : local.tm_sec) << 8) | hundredths);
 }
 
+// A candidate that another user could have written is not there for the search.
 bool dosPathExists(const char *path)
 {
     handleSignals();
-    struct stat info;
-    return lstat(path, &info) == 0;
+    return trustCandidateExists(path, programName);
 }
 
 uint16_t dosLargestFreeBlock(void)

@@ -1,0 +1,333 @@
+// Whether a menu file that the search found may be used; see trust.h.
+#include "trust.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "../pc.h"
+
+#ifndef PATH_MAX
+#define PATH_MAX 4096
+#endif
+
+namespace {
+
+// A folder is opened only to judge it and to open the file relative to it: no read
+// permission on it is needed for that (a home folder of mode 711 is fine).
+#if defined(O_PATH)
+const int folderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+const int folderOpenFlags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+const int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Not blocking on open: a named pipe without a writer must not hang the start (files.cpp
+// makes a regular file blocking again).
+const int fileOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+
+enum Outcome { absent, skipped, unopenable, opened };
+
+struct Look {
+    Outcome outcome;
+    int fd;
+    struct stat file;   // of the descriptor, when opened
+};
+
+// The candidate that the existence test let through, for the open that follows it.
+enum { heldPathSize = 256 };
+char heldPath[heldPathSize];
+bool holding;
+Look held;
+
+void letGo()
+{
+    if (holding && held.fd >= 0)
+        close(held.fd);
+    holding = false;
+    held.fd = -1;
+}
+
+TrustVerdict verdictOf(const struct stat *file, const struct stat *folder)
+{
+    TrustVerdict verdict = trustJudge(file, folder, geteuid());
+    if (verdict != trustGranted && trustListed(getenv("MENU_TRUST"), file))
+        verdict = trustGranted;
+    return verdict;
+}
+
+size_t quoteByte(unsigned char c, char *out)
+{
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+        out[0] = (char)c;
+        return 1;
+    }
+    out[0] = '\\';
+    out[1] = (char)('0' + (c >> 6));
+    out[2] = (char)('0' + ((c >> 3) & 7));
+    out[3] = (char)('0' + (c & 7));
+    return 4;
+}
+
+// One line of standard error, gathered in pieces and written in as few writes as fit.
+struct Line {
+    char text[512];
+    uint16_t length;
+};
+
+void flush(Line *line)
+{
+    if (line->length > 0)
+        sysWrite(2, line->text, line->length);
+    line->length = 0;
+}
+
+void put(Line *line, const char *text, bool quoted)
+{
+    for (const unsigned char *p = (const unsigned char *)text; *p != 0; ++p) {
+        if ((size_t)line->length + 4 > sizeof line->text)
+            flush(line);
+        if (quoted) {
+            line->length = (uint16_t)(line->length + quoteByte(*p, line->text + line->length));
+        } else {
+            line->text[line->length++] = (char)*p;
+        }
+    }
+}
+
+// "PROGRAM: not using PATH: REASON", PATH as the user would find it (from the current
+// folder when relative), followed by the name it resolved to when that is another one.
+void reportSkip(const char *programName, const char *path, const char *real,
+                TrustVerdict verdict)
+{
+    char shown[PATH_MAX + heldPathSize];
+    shown[0] = 0;
+    if (path[0] != '/' && getcwd(shown, PATH_MAX) != 0) {
+        size_t at = strlen(shown);
+        size_t length = strlen(path);
+        if (at + 1 + length < sizeof shown) {
+            if (at > 0 && shown[at - 1] != '/')
+                shown[at++] = '/';
+            memcpy(shown + at, path, length + 1);
+        } else {
+            shown[0] = 0;
+        }
+    }
+    const char *name = shown[0] != 0 ? shown : path;
+    Line line;
+    line.length = 0;
+    put(&line, programName, true);
+    put(&line, ": not using ", false);
+    put(&line, name, true);
+    if (real != 0 && strcmp(real, name) != 0) {
+        put(&line, " (", false);
+        put(&line, real, true);
+        put(&line, ")", false);
+    }
+    put(&line, ": ", false);
+    put(&line, trustReason(verdict), false);
+    put(&line, "\n", false);
+    flush(&line);
+}
+
+// The folder part of a name as given: "." when it has none.
+bool statFolderOf(const char *path, struct stat *folder)
+{
+    char name[PATH_MAX];
+    size_t length = strlen(path);
+    if (length >= sizeof name)
+        return false;
+    memcpy(name, path, length + 1);
+    char *slash = strrchr(name, '/');
+    if (slash == 0)
+        return stat(".", folder) == 0;
+    if (slash == name)
+        slash[1] = 0;
+    else
+        *slash = 0;
+    return stat(name, folder) == 0;
+}
+
+Look lookAt(const char *path, const char *programName)
+{
+    Look look;
+    look.outcome = absent;
+    look.fd = -1;
+    memset(&look.file, 0, sizeof look.file);
+
+    struct stat entry;
+    if (lstat(path, &entry) != 0)
+        return look;
+
+    char real[PATH_MAX];
+    if (realpath(path, real) == 0) {
+        // A link that leads nowhere or into a loop, a folder on the way that may not be
+        // searched: nothing can be read through the name, so what can be seen of the
+        // entry is judged, for the search to go on past one that someone else put there.
+        struct stat folder;
+        if (!statFolderOf(path, &folder))
+            memset(&folder, 0, sizeof folder);
+        TrustVerdict verdict = verdictOf(&entry, &folder);
+        if (verdict != trustGranted) {
+            reportSkip(programName, path, 0, verdict);
+            look.outcome = skipped;
+        } else {
+            look.outcome = unopenable;
+        }
+        return look;
+    }
+
+    // The folder is opened first and the file relative to it, the last step not
+    // following a link: the folder judged is the one the file was opened in, whatever
+    // happens to the names meanwhile.
+    char *slash = strrchr(real, '/');
+    const char *base = slash[1] != 0 ? slash + 1 : ".";
+    int dir;
+    if (slash == real) {
+        dir = open("/", folderOpenFlags);
+    } else {
+        *slash = 0;
+        dir = open(real, folderOpenFlags);
+        *slash = '/';
+    }
+    look.outcome = unopenable;
+    if (dir < 0)
+        return look;
+
+    struct stat folder, seen;
+    if (fstat(dir, &folder) != 0 || fstatat(dir, base, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+        close(dir);
+        return look;
+    }
+    // Judged before it is opened as well: opening a device or a pipe that someone else
+    // put there may do something of its own.
+    TrustVerdict verdict = verdictOf(&seen, &folder);
+    int fd = -1;
+    if (verdict == trustGranted) {
+        fd = openat(dir, base, fileOpenFlags);
+        if (fd >= 0 && fstat(fd, &look.file) != 0) {
+            close(fd);
+            fd = -1;
+        }
+        // What counts is the file as opened.
+        if (fd >= 0)
+            verdict = verdictOf(&look.file, &folder);
+    }
+    close(dir);
+    if (verdict != trustGranted) {
+        if (fd >= 0)
+            close(fd);
+        reportSkip(programName, path, real, verdict);
+        look.outcome = skipped;
+        return look;
+    }
+    look.fd = fd;
+    look.outcome = fd >= 0 ? opened : unopenable;
+    return look;
+}
+
+} // namespace
+
+TrustVerdict trustJudge(const struct stat *file, const struct stat *folder, uid_t caller)
+{
+    if (file->st_uid != caller && file->st_uid != 0)
+        return trustOwnedByAnother;
+    // The mode of a symbolic link itself means nothing (it is always rwxrwxrwx).
+    if (!S_ISLNK(file->st_mode) && (file->st_mode & S_IWOTH) != 0)
+        return trustWritableByOthers;
+    // A sticky folder lets others add names but not replace the caller's or root's
+    // files, and the owner has been checked above.
+    if ((folder->st_mode & S_IWOTH) != 0 && (folder->st_mode & S_ISVTX) == 0)
+        return trustFolderWritableByOthers;
+    return trustGranted;
+}
+
+const char *trustReason(TrustVerdict verdict)
+{
+    switch (verdict) {
+    case trustOwnedByAnother: return "owned by another user";
+    case trustWritableByOthers: return "writable by others";
+    case trustFolderWritableByOthers: return "in a folder writable by others";
+    case trustGranted: break;
+    }
+    return "trusted";
+}
+
+bool trustListed(const char *list, const struct stat *file)
+{
+    if (list == 0)
+        return false;
+    char name[PATH_MAX];
+    while (*list != 0) {
+        const char *end = strchr(list, ':');
+        size_t length = end != 0 ? (size_t)(end - list) : strlen(list);
+        // Only full path names: a relative one would name a different file in every
+        // folder menu is started in, /tmp included.
+        if (length > 0 && length < sizeof name && list[0] == '/') {
+            memcpy(name, list, length);
+            name[length] = 0;
+            struct stat listed;
+            if (stat(name, &listed) == 0 && listed.st_dev == file->st_dev &&
+                listed.st_ino == file->st_ino)
+                return true;
+        }
+        list += length;
+        if (*list == ':')
+            ++list;
+    }
+    return false;
+}
+
+void trustQuote(const char *path, char *out, size_t size)
+{
+    if (size == 0)
+        return;
+    size_t at = 0;
+    for (const unsigned char *p = (const unsigned char *)path; *p != 0; ++p) {
+        char piece[4];
+        size_t n = quoteByte(*p, piece);
+        if (at + n > size - 1)
+            break;
+        memcpy(out + at, piece, n);
+        at += n;
+    }
+    out[at] = 0;
+}
+
+bool trustCandidateExists(const char *path, const char *programName)
+{
+    letGo();
+    Look look = lookAt(path, programName);
+    if (look.outcome == absent || look.outcome == skipped)
+        return false;
+    size_t length = strlen(path);
+    if (length < sizeof heldPath) {
+        memcpy(heldPath, path, length + 1);
+        held = look;
+        holding = true;
+    } else if (look.fd >= 0) {
+        // Too long to hold: the open looks at it once more, and judges it again.
+        close(look.fd);
+    }
+    return true;
+}
+
+int trustOpen(const char *path, const char *programName, struct stat *file)
+{
+    Look look;
+    if (holding && strcmp(heldPath, path) == 0) {
+        look = held;
+        holding = false;
+        held.fd = -1;
+    } else {
+        letGo();
+        look = lookAt(path, programName);
+    }
+    if (look.outcome != opened)
+        return -1;
+    *file = look.file;
+    return look.fd;
+}
