@@ -11,3 +11,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake --preset release -B "$build" "$@"
 fi
 cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+# The hardening that cmake/musl.cmake gives the release, checked on the programs built
+# (not when a switch has been turned off for a measurement).
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+if [ "$(cached MENU_RELRO)" = ON ] && [ "$(cached MENU_STACK_PROTECTOR)" = ON ] &&
+   [ "$(uname -m)" = x86_64 ]; then
+    tools/check-hardening.sh "$build/menu" "$build/notice"
+fi

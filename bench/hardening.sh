@@ -1,0 +1,56 @@
+#!/bin/sh
+# make bench-hardening: the release build with each hardening switch of cmake/musl.cmake
+# on alone, all off and as released, measured in one run of the bench's driver (medians
+# of BENCH_RUNS runs): size, ready time to the first menu screen, resident memory while
+# waiting for a key and while a command runs.
+#   BENCH_RUNS   runs of each program (default 7)
+#   BENCH_BUILD  work folder (default build-bench)
+set -e
+cd "$(dirname "$0")/.."
+top=$(pwd)
+runs=${BENCH_RUNS:-7}
+work=${BENCH_BUILD:-build-bench}/hardening
+
+tools/install-deps.sh musl-tools python3 python3-pyte procps binutils
+mkdir -p "$work"
+off="-DMENU_RELRO=OFF -DMENU_STACK_PROTECTOR=OFF -DMENU_FORTIFY=OFF -DMENU_STATIC_PIE=OFF"
+variants="none relro ssp fortify pie released all"
+flags() {
+    case $1 in
+    none) echo "$off" ;;
+    relro) echo "$off -DMENU_RELRO=ON" ;;
+    ssp) echo "$off -DMENU_STACK_PROTECTOR=ON" ;;
+    fortify) echo "$off -DMENU_FORTIFY=ON" ;;
+    pie) echo "$off -DMENU_STATIC_PIE=ON" ;;
+    released) echo "" ;;
+    all) echo "-DMENU_RELRO=ON -DMENU_STACK_PROTECTOR=ON -DMENU_FORTIFY=ON -DMENU_STATIC_PIE=ON" ;;
+    esac
+}
+set --
+for v in $variants; do
+    dir=$work/$v
+    rm -rf "$dir"
+    # shellcheck disable=SC2046
+    if ! RELEASE_BUILD=$dir bench/release.sh $(flags "$v") > "$work/$v.log" 2>&1; then
+        cat "$work/$v.log"
+        exit 1
+    fi
+    set -- "$@" --menu "$v=$top/$dir/menu"
+done
+
+/usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
+open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
+/usr/bin/python3 bench/driver.py --runs "$runs" --workdir "$top/$work/run" --peers "" "$@"
+
+echo
+echo "Release variants (menu, notice: bytes; RELRO: the segment's size and whether the"
+echo "running program has it read-only; canaries: menu's own functions with a stack check):"
+for v in $variants; do
+    dir=$work/$v
+    printf '  %-9s menu %6d  notice %6d  %s  %s\n' "$v" "$(stat -c %s "$dir/menu")" \
+        "$(stat -c %s "$dir/notice")" "$(readelf -h "$dir/menu" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')" \
+        "$(tools/check-hardening.sh --describe "$dir/menu")"
+done
+if cmp -s "$work/none/menu" "$work/fortify/menu"; then
+    echo "  fortify builds a program identical to none: the C library has no fortified functions"
+fi
