@@ -216,8 +216,11 @@ const FileFault fileFaults[] = {
          return std::string("menu.dat");
      }, "no commands defined\n"},
     {"FifoWithoutWriter", fifo, "no commands defined\n"},
-    {"DevZero", [](const TempDir &) { return std::string("/dev/zero"); }, "no commands defined\n"},
-    {"DevNull", [](const TempDir &) { return std::string("/dev/null"); }, "no commands defined\n"},
+    // Anyone may write to them, so they are not used, like any such file.
+    {"DevZero", [](const TempDir &) { return std::string("/dev/zero"); },
+     "menu: not using /dev/zero: writable by others\ncan't find /dev/zero"},
+    {"DevNull", [](const TempDir &) { return std::string("/dev/null"); },
+     "menu: not using /dev/null: writable by others\ncan't find /dev/null"},
     {"DanglingSymlink", [](const TempDir &d) {
          symlink(d.file("gone.dat").c_str(), d.file("menu.dat").c_str());
          return std::string("menu.dat");
