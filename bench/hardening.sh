@@ -35,12 +35,13 @@ for v in $variants; do
         cat "$work/$v.log"
         exit 1
     fi
-    set -- "$@" --menu "$v=$top/$dir/menu"
+    set -- "$@" --menu "$v=$(cd "$dir" && pwd)/menu"
 done
 
 /usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
 open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
-/usr/bin/python3 bench/driver.py --runs "$runs" --workdir "$top/$work/run" --peers "" "$@"
+mkdir -p "$work/run"
+/usr/bin/python3 bench/driver.py --runs "$runs" --workdir "$(cd "$work/run" && pwd)" --peers "" "$@"
 
 echo
 echo "Release variants (menu, notice: bytes; RELRO: the segment's size and whether the"
