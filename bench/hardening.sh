@@ -1,5 +1,5 @@
 #!/bin/sh
-# make bench-hardening: the release build with each hardening switch of cmake/musl.cmake
+# bench/hardening.sh: the release build with each hardening switch of cmake/musl.cmake
 # on alone, all off and as released, measured in one run of the bench's driver (medians
 # of BENCH_RUNS runs): size, ready time to the first menu screen, resident memory while
 # waiting for a key and while a command runs.
@@ -7,7 +7,6 @@
 #   BENCH_BUILD  work folder (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
-top=$(pwd)
 runs=${BENCH_RUNS:-7}
 work=${BENCH_BUILD:-build-bench}/hardening
 

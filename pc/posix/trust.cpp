@@ -31,6 +31,8 @@ const int fileOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOL
 
 enum Outcome { absent, skipped, unopenable, opened };
 
+enum { maximumLinks = 40 };   // as many links on one name as the system follows
+
 struct Look {
     Outcome outcome;
     int fd;
@@ -99,8 +101,8 @@ void put(Line *line, const char *text, bool quoted)
 }
 
 // "PROGRAM: not using PATH: REASON", PATH as the user would find it (from the current
-// folder when relative), followed by the name it resolved to when that is another one.
-void reportSkip(const char *programName, const char *path, const char *real,
+// folder when relative), followed by what the last link on the way names, if any.
+void reportSkip(const char *programName, const char *path, const char *linkTarget,
                 TrustVerdict verdict)
 {
     char shown[PATH_MAX + heldPathSize];
@@ -122,33 +124,15 @@ void reportSkip(const char *programName, const char *path, const char *real,
     put(&line, programName, true);
     put(&line, ": not using ", false);
     put(&line, name, true);
-    if (real != 0 && strcmp(real, name) != 0) {
-        put(&line, " (", false);
-        put(&line, real, true);
+    if (linkTarget != 0) {
+        put(&line, " (a link to ", false);
+        put(&line, linkTarget, true);
         put(&line, ")", false);
     }
     put(&line, ": ", false);
     put(&line, trustReason(verdict), false);
     put(&line, "\n", false);
     flush(&line);
-}
-
-// The folder part of a name as given: "." when it has none.
-bool statFolderOf(const char *path, struct stat *folder)
-{
-    char name[PATH_MAX];
-    size_t length = strlen(path);
-    if (length >= sizeof name)
-        return false;
-    memcpy(name, path, length + 1);
-    char *slash = strrchr(name, '/');
-    if (slash == 0)
-        return stat(".", folder) == 0;
-    if (slash == name)
-        slash[1] = 0;
-    else
-        *slash = 0;
-    return stat(name, folder) == 0;
 }
 
 Look lookAt(const char *path, const char *programName)
@@ -158,50 +142,76 @@ Look lookAt(const char *path, const char *programName)
     look.fd = -1;
     memset(&look.file, 0, sizeof look.file);
 
-    struct stat entry;
-    if (lstat(path, &entry) != 0)
+    // The name is followed here, link by link, rather than resolved by realpath(3): each
+    // step opens the folder (the links on the way to it followed by the system) and
+    // looks at the entry in it without following it. So the folder judged is the one
+    // the file is opened in, whatever happens to the names meanwhile, and the stack and
+    // the program stay small (realpath brings malloc and 8 KB of buffers).
+    char name[PATH_MAX];
+    size_t length = strlen(path);
+    if (length >= sizeof name)
         return look;
-
-    char real[PATH_MAX];
-    if (realpath(path, real) == 0) {
-        // A link that leads nowhere or into a loop, a folder on the way that may not be
-        // searched: nothing can be read through the name, so what can be seen of the
-        // entry is judged, for the search to go on past one that someone else put there.
-        struct stat folder;
-        if (!statFolderOf(path, &folder))
-            memset(&folder, 0, sizeof folder);
-        TrustVerdict verdict = verdictOf(&entry, &folder);
-        if (verdict != trustGranted) {
-            reportSkip(programName, path, 0, verdict);
-            look.outcome = skipped;
-        } else {
-            look.outcome = unopenable;
+    memcpy(name, path, length + 1);
+    bool linked = false;
+    struct stat seen, folder, link, linkFolder;
+    int from = AT_FDCWD;   // where a relative name starts: a link's own folder
+    int dir = -1;
+    const char *base = name;
+    for (int hops = 0;; ++hops) {
+        char *slash = strrchr(name, '/');
+        const char *folderName = ".";
+        base = name;
+        if (slash != 0) {
+            base = slash[1] != 0 ? slash + 1 : ".";
+            folderName = name;
+            if (slash == name)
+                folderName = "/";
+            else
+                *slash = 0;
         }
-        return look;
+        dir = openat(from, folderName, folderOpenFlags);
+        if (slash != 0)
+            *slash = '/';
+        if (from != AT_FDCWD)
+            close(from);
+        from = AT_FDCWD;
+        bool there = dir >= 0 && fstat(dir, &folder) == 0 &&
+                     fstatat(dir, base, &seen, AT_SYMLINK_NOFOLLOW) == 0;
+        if (there && !S_ISLNK(seen.st_mode))
+            break;
+        // The link's text replaces the name; the entry's name is copied out of it first.
+        char entry[NAME_MAX + 1];
+        size_t baseLength = strlen(base);
+        ssize_t got = -1;
+        if (there && hops < maximumLinks && baseLength < sizeof entry) {
+            memcpy(entry, base, baseLength + 1);
+            got = readlinkat(dir, entry, name, sizeof name - 1);
+        }
+        if (got <= 0) {
+            if (dir >= 0)
+                close(dir);
+            if (!linked)
+                return look;
+            // A link that leads nowhere or into a loop: nothing can be read through it,
+            // so the link itself is judged, in its folder, for the search to go on past
+            // one that someone else put there.
+            TrustVerdict verdict = verdictOf(&link, &linkFolder);
+            if (verdict != trustGranted) {
+                reportSkip(programName, path, 0, verdict);
+                look.outcome = skipped;
+            } else {
+                look.outcome = unopenable;
+            }
+            return look;
+        }
+        name[got] = 0;
+        linked = true;
+        link = seen;
+        linkFolder = folder;
+        from = dir;
+        dir = -1;
     }
 
-    // The folder is opened first and the file relative to it, the last step not
-    // following a link: the folder judged is the one the file was opened in, whatever
-    // happens to the names meanwhile.
-    char *slash = strrchr(real, '/');
-    const char *base = slash[1] != 0 ? slash + 1 : ".";
-    int dir;
-    if (slash == real) {
-        dir = open("/", folderOpenFlags);
-    } else {
-        *slash = 0;
-        dir = open(real, folderOpenFlags);
-        *slash = '/';
-    }
-    look.outcome = unopenable;
-    if (dir < 0)
-        return look;
-
-    struct stat folder, seen;
-    if (fstat(dir, &folder) != 0 || fstatat(dir, base, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-        close(dir);
-        return look;
-    }
     // Judged before it is opened as well: opening a device or a pipe that someone else
     // put there may do something of its own.
     TrustVerdict verdict = verdictOf(&seen, &folder);
@@ -220,7 +230,7 @@ Look lookAt(const char *path, const char *programName)
     if (verdict != trustGranted) {
         if (fd >= 0)
             close(fd);
-        reportSkip(programName, path, real, verdict);
+        reportSkip(programName, path, linked ? name : 0, verdict);
         look.outcome = skipped;
         return look;
     }

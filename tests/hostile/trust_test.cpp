@@ -119,7 +119,7 @@ const TrustCase trustCases[] = {
          lchown(f.here().c_str(), f.caller, f.caller);
          fallback(f);
      }, "fallback", [](const Fixture &f) {
-         return skip(f.here() + " (" + f.elsewhere + "/shared.dat)", "owned by another user");
+         return skip(f.here() + " (a link to " + f.elsewhere + "/shared.dat)", "owned by another user");
      }, nullptr},
     {"OwnLinkToOwnFileInAWorldWritableFolder", false, [](const Fixture &f) {
          chmod(f.elsewhere.c_str(), 0777);
@@ -127,8 +127,29 @@ const TrustCase trustCases[] = {
          symlink((f.elsewhere + "/mine.dat").c_str(), f.here().c_str());
          fallback(f);
      }, "fallback", [](const Fixture &f) {
-         return skip(f.here() + " (" + f.elsewhere + "/mine.dat)", "in a folder writable by others");
+         return skip(f.here() + " (a link to " + f.elsewhere + "/mine.dat)", "in a folder writable by others");
      }, nullptr},
+    // Relative links are followed from the folder of the link that holds them.
+    {"ChainOfRelativeLinksToAnotherUsersFile", true, [](const Fixture &f) {
+         f.place(f.elsewhere + "/shared.dat", "planted", f.other);
+         symlink("shared.dat", (f.elsewhere + "/menu.dat").c_str());
+         symlink("../elsewhere/menu.dat", f.here().c_str());
+         fallback(f);
+     }, "fallback", [](const Fixture &f) {
+         return skip(f.here() + " (a link to shared.dat)", "owned by another user");
+     }, nullptr},
+    {"ChainOfRelativeLinksToOwnFile", false, [](const Fixture &f) {
+         f.place(f.elsewhere + "/mine.dat", "here", f.caller);
+         symlink("mine.dat", (f.elsewhere + "/menu.dat").c_str());
+         symlink("../elsewhere/menu.dat", f.here().c_str());
+         fallback(f);
+     }, "here", none, nullptr},
+    // A link that leads nowhere, left by someone else, does not end the search.
+    {"AnotherUsersDanglingLink", true, [](const Fixture &f) {
+         symlink("/nonexistent/vt7100.dat", f.here().c_str());
+         lchown(f.here().c_str(), f.other, f.other);
+         fallback(f);
+     }, "fallback", [](const Fixture &f) { return skip(f.here(), "owned by another user"); }, nullptr},
     {"EveryCandidateSkipped", true, [](const Fixture &f) {
          f.place(f.here(), "planted", f.other);
          f.place(f.onPath(), "fallback", f.caller, 0666);
