@@ -37,10 +37,18 @@ for v in $variants; do
     set -- "$@" --menu "$v=$(cd "$dir" && pwd)/menu"
 done
 
+# The first menu screen as the in-memory PC's screen model holds it, as bench/run.sh
+# makes it: with it the driver checks each screen and breaks each resident figure down
+# by mapping (the program's text and data, bss, stack), which tells a page that a
+# switch costs from the stack's run-to-run spread.
+g++ -std=c++17 -O1 -I. -o "$work/screenmodel" bench/screenmodel.cpp \
+    pc/sim/*.cpp pc/common/*.cpp menu/*.cpp
 /usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
 open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
+"$work/screenmodel" "$work/bench.dat" > "$work/model.txt"
 mkdir -p "$work/run"
-/usr/bin/python3 bench/driver.py --runs "$runs" --workdir "$(cd "$work/run" && pwd)" --peers "" "$@"
+/usr/bin/python3 bench/driver.py --runs "$runs" --workdir "$(cd "$work/run" && pwd)" --peers "" \
+    --model "$work/model.txt" "$@"
 
 echo
 echo "Release variants (menu, notice: bytes; RELRO: the segment's size and whether the"

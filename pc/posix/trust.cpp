@@ -9,10 +9,6 @@
 
 #include "../pc.h"
 
-#ifndef PATH_MAX
-#define PATH_MAX 4096
-#endif
-
 namespace {
 
 // A folder is opened only to judge it and to open the file relative to it: no read
@@ -31,7 +27,13 @@ const int fileOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOL
 
 enum Outcome { absent, skipped, unopenable, opened };
 
-enum { maximumLinks = 40 };   // as many links on one name as the system follows
+enum {
+    maximumLinks = 40,   // as many links on one name as the system follows
+    // The name followed, a link's text in its turn: one longer is taken as leading
+    // nowhere. Kept to a part of a page, so that the search leaves no deeper stack
+    // resident than the program's own use of it.
+    nameSize = 1024
+};
 
 struct Look {
     Outcome outcome;
@@ -105,9 +107,10 @@ void put(Line *line, const char *text, bool quoted)
 void reportSkip(const char *programName, const char *path, const char *linkTarget,
                 TrustVerdict verdict)
 {
-    char shown[PATH_MAX + heldPathSize];
+    // A current folder too long for this is left out: the name is shown as given.
+    char shown[nameSize + heldPathSize];
     shown[0] = 0;
-    if (path[0] != '/' && getcwd(shown, PATH_MAX) != 0) {
+    if (path[0] != '/' && getcwd(shown, nameSize) != 0) {
         size_t at = strlen(shown);
         size_t length = strlen(path);
         if (at + 1 + length < sizeof shown) {
@@ -147,7 +150,7 @@ Look lookAt(const char *path, const char *programName)
     // looks at the entry in it without following it. So the folder judged is the one
     // the file is opened in, whatever happens to the names meanwhile, and the stack and
     // the program stay small (realpath brings malloc and 8 KB of buffers).
-    char name[PATH_MAX];
+    char name[nameSize];
     size_t length = strlen(path);
     if (length >= sizeof name)
         return look;
@@ -270,7 +273,7 @@ bool trustListed(const char *list, const struct stat *file)
 {
     if (list == 0)
         return false;
-    char name[PATH_MAX];
+    char name[nameSize];
     while (*list != 0) {
         const char *end = strchr(list, ':');
         size_t length = end != 0 ? (size_t)(end - list) : strlen(list);
