@@ -52,20 +52,40 @@ else()
 endif()
 set(MENU_LIBC ${MENU_LIBC} CACHE STRING "C library of the release build" FORCE)
 
-# Hardening, each switch measured against its cost with bench/hardening.sh (figures of
-# one run, medians of 7, in the comments; the size is the menu program's).
+# Hardening, each switch measured against its cost with bench/hardening.sh: one run,
+# medians of 7, musl 1.2.3, gcc 12, x86-64. Size of menu in bytes; ready: start to the
+# first menu screen in a pty; resident while a command runs by mapping, the stack left
+# out (it moves by 4-8 kB from run to run: the byte-identical fortify build differs
+# from none by as much); whole-process time of a start that reads the menu file, paired
+# against none.
+#
+#   switches        size    ready ms  resident kB  time vs none
+#   none            44728   0.98      72           1
+#   RELRO           46264   1.08      76           1.04
+#   stack protector 46008   1.21      72           1.03
+#   fortify         44728   0.95      72           (identical program)
+#   static PIE      47744   0.97      72           1.00
+#   RELRO + SSP     46264   1.02      76           1.04   <- released
+#   all             50856   0.95      80           1.04
 #
 # MENU_RELRO: the pointer tables written while the program is loaded (.init_array,
 #   .got, the relocated pointers of a position-independent image) are made read-only
-#   before main. musl's static start leaves PT_GNU_RELRO alone, so the layer applies it
-#   itself (pc/posix/relro.cpp); glibc's static start and the dynamic linker apply it.
+#   before main. musl's static start leaves PT_GNU_RELRO alone (the pages stay
+#   writable), so the layer applies it itself (pc/posix/relro.cpp); glibc's static start
+#   and the dynamic linker apply it. Costs 1.5 KB and one page, the page of its own that
+#   the segment needs; kept.
 # MENU_STACK_PROTECTOR: -fstack-protector-strong, a canary in every frame with an
-#   array or an address taken (the line buffers of the menu file loader among them).
+#   array or an address taken (29 of the program's 87 functions, the menu file loader's
+#   line buffers among them). 1.3 KB and no page; kept.
 # MENU_FORTIFY: -D_FORTIFY_SOURCE=2, bounds-checked string and memory calls, only where
-#   the C library's headers implement it. musl's do not (they define no __*_chk and no
-#   wrappers): with musl the flag builds a byte-identical program, so it is not given.
+#   the C library's headers implement it. musl's do not (no __*_chk functions, no
+#   wrappers): with musl the flag builds a byte-identical program, so it is not given;
+#   with the system C library it is.
 # MENU_STATIC_PIE: the program as a position-independent image that musl's rcrt1.o
-#   relocates at start, so that its code and data are placed at random addresses.
+#   relocates at start, placed at a random address. Left off: on top of the released
+#   switches it costs 4.6 KB (+10 %) and one more resident page of text, for the same
+#   time, and musl-gcc's specs cannot link it (the start files are given by hand
+#   below). -DMENU_STATIC_PIE=ON builds it; the check of make release passes with it.
 option(MENU_RELRO "make the load-time pointer tables read-only" ON)
 option(MENU_STACK_PROTECTOR "compile with -fstack-protector-strong" ON)
 option(MENU_FORTIFY "compile with -D_FORTIFY_SOURCE=2 where the C library supports it" ON)
