@@ -12,10 +12,13 @@
 //   commands   the command started and waited for, the terminal lent to it
 //   companion  the commands' environment: the companion programs' directory in PATH
 //   files      files read only, pipes with a time limit
+//   trust      whether a menu file that the search finds may be used: none that another
+//              user could have written, judged on the descriptor that is then read
 //   streams    standard output and error on the screen or as they are, redirected input
 //   memory     the data area and the room a command could have
 //   services   the PC services of pc/pc.h over all of these
 //   settings   parsers of the settings in the environment
+//   relro      the load-time pointer tables made read-only where the start does not
 #include <stdlib.h>
 #include <string.h>
 
