@@ -41,8 +41,9 @@ done
 # makes it: with it the driver checks each screen and breaks each resident figure down
 # by mapping (the program's text and data, bss, stack), which tells a page that a
 # switch costs from the stack's run-to-run spread.
-g++ -std=c++17 -O1 -I. -DPROGRAM_IDENT='"screenmodel"' -o "$work/screenmodel" \
-    bench/screenmodel.cpp pc/sim/*.cpp pc/common/*.cpp menu/*.cpp screen/*.cpp
+common="bytes heap screenmodel textfile uslayout charset"
+g++ -std=c++17 -O1 -I. -o "$work/screenmodel" bench/screenmodel.cpp pc/sim/*.cpp \
+    $(for f in $common; do echo "pc/common/$f.cpp"; done) menu/*.cpp screen/*.cpp
 /usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
 open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
 "$work/screenmodel" "$work/bench.dat" > "$work/model.txt"
