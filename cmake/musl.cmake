@@ -53,39 +53,44 @@ endif()
 set(MENU_LIBC ${MENU_LIBC} CACHE STRING "C library of the release build" FORCE)
 
 # Hardening, each switch measured against its cost with bench/hardening.sh: one run,
-# medians of 7, musl 1.2.3, gcc 12, x86-64. Size of menu in bytes; ready: start to the
-# first menu screen in a pty; resident while a command runs by mapping, the stack left
-# out (it moves by 4-8 kB from run to run: the byte-identical fortify build differs
-# from none by as much); whole-process time of a start that reads the menu file, paired
-# against none.
+# medians of 7, musl 1.2.3, gcc 12, x86-64. Size: menu's file, and its code and
+# read-only data alone (the file also holds the padding that puts the data segment on
+# its page, which moves by up to 4 KB with the layout); ready: start to the first menu
+# screen in a pty; resident: while a command runs, by mapping, the stack left out (it
+# moves by 4-8 kB from run to run: the byte-identical fortify build differs from none
+# by as much); time: a whole start that reads the menu file, paired against none.
 #
-#   switches        size    ready ms  resident kB  time vs none
-#   none            44728   0.98      72           1
-#   RELRO           46264   1.08      76           1.04
-#   stack protector 46008   1.21      72           1.03
-#   fortify         44728   0.95      72           (identical program)
-#   static PIE      47744   0.97      72           1.00
-#   RELRO + SSP     46264   1.02      76           1.04   <- released
-#   all             50856   0.95      80           1.04
+#   switches         file   code   ready ms  resident kB  time vs none
+#   none             50960  47412  1.00      80           1
+#   RELRO            50352  47476  1.37      84           0.88
+#   stack protector  50960  48820  1.11      80           1.02
+#   fortify          50960  47412  1.11      80           (identical program)
+#   static PIE       52248  49556  1.48      80           1.05
+#   RELRO + SSP      54448  48884  1.28      84           0.89   <- released
+#   all              54944  50996  1.45      88           0.96
+#
+# The ready times and the time ratios are all within the machine's spread (0.6 to 1.9
+# pair by pair); no switch costs time that can be measured.
 #
 # MENU_RELRO: the pointer tables written while the program is loaded (.init_array,
 #   .got, the relocated pointers of a position-independent image) are made read-only
 #   before main. musl's static start leaves PT_GNU_RELRO alone (the pages stay
 #   writable), so the layer applies it itself (pc/posix/relro.cpp); glibc's static start
-#   and the dynamic linker apply it. Costs 1.5 KB and one page, the page of its own that
-#   the segment needs; kept.
+#   and the dynamic linker apply it. Costs one resident page, the page of its own that
+#   the segment needs, and up to a page of padding in the file; kept.
 # MENU_STACK_PROTECTOR: -fstack-protector-strong, a canary in every frame with an
-#   array or an address taken (29 of the program's 87 functions, the menu file loader's
-#   line buffers among them). 1.3 KB and no page; kept.
+#   array or an address taken (32 of the program's 96 functions, the menu file loader's
+#   line buffers among them). 1.4 KB of code and no page; kept.
 # MENU_FORTIFY: -D_FORTIFY_SOURCE=2, bounds-checked string and memory calls, only where
 #   the C library's headers implement it. musl's do not (no __*_chk functions, no
 #   wrappers): with musl the flag builds a byte-identical program, so it is not given;
 #   with the system C library it is.
 # MENU_STATIC_PIE: the program as a position-independent image that musl's rcrt1.o
 #   relocates at start, placed at a random address. Left off: on top of the released
-#   switches it costs 4.6 KB (+10 %) and one more resident page of text, for the same
-#   time, and musl-gcc's specs cannot link it (the start files are given by hand
-#   below). -DMENU_STATIC_PIE=ON builds it; the check of make release passes with it.
+#   switches it costs 2.1 KB of code (+4 %, every address computed and the relocation
+#   at start) and one more resident page of text (88 kB against 84), for the same time,
+#   and musl-gcc's specs cannot link it (the start files are given by hand below).
+#   -DMENU_STATIC_PIE=ON builds it; the check of make release passes with it.
 option(MENU_RELRO "make the load-time pointer tables read-only" ON)
 option(MENU_STACK_PROTECTOR "compile with -fstack-protector-strong" ON)
 option(MENU_FORTIFY "compile with -D_FORTIFY_SOURCE=2 where the C library supports it" ON)
