@@ -21,9 +21,10 @@ enum {
     endOfFile = 0x1A
 };
 
-// The one file being read, and what stays of it for the commands.
+// The one file being read, and what stays of it for the commands. The bytes come last:
+// a file fills them from the front, so the fields and a short file's bytes share a page
+// and the rest of the buffer is never touched.
 struct HostText {
-    uint8_t bytes[keptCapacity];   // the file from its start; a window for a CP437 file
     uint16_t filled;
     uint16_t at;                   // the next byte to serve
     uint16_t servedEnd;            // UTF-8: the end of the last piece
@@ -33,6 +34,7 @@ struct HostText {
     uint16_t pieceStart[readsKept];
     uint16_t pieceEnd[readsKept];
     char original[charactersPerRead * bytesPerCharacter + 1];
+    uint8_t bytes[keptCapacity];   // the file from its start; a window for a CP437 file
 };
 
 static HostText host;

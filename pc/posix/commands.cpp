@@ -13,8 +13,9 @@
 //   to the command, waits for it to end and then ends by the same signal: no orphan is
 //   left.
 // - Resident memory while a command runs: what the next draw rebuilds anyway (the output
-//   buffer, the renderer's shadow) and the stack below the start's frame are given back
-//   to the system once the command has started.
+//   buffer, the renderer's shadow), the data area above the heap's top (blocks.h) and the
+//   stack below the start's frame are given back to the system once the command has
+//   started.
 #include "commands.h"
 
 #include <errno.h>
@@ -25,9 +26,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../common/heap.h"
 #include "../common/hosttext.h"
 #include "../common/screenmodel.h"
 #include "../pc.h"
+#include "blocks.h"
 #include "companion.h"
 #include "signals.h"
 #include "terminal.h"
@@ -43,12 +46,13 @@ struct CommandLine {
 
 // Gives back to the system, while a command runs, the memory that the program does not
 // need until the next draw: the output buffer (empty once the terminal is handed back),
-// the shadow (invalid from then until the repaint rewrites it) and the stack that earlier
+// the shadow (invalid from then until the repaint rewrites it), the free part of the data
+// area and the stack that earlier
 // work (the start among it) used below this frame: dead memory. Each comes back as zeroed
 // pages when used.
 __attribute__((noinline)) void releaseScratch()
 {
-    releaseTerminalScratch();
+    memoryGiveBack(heapTop());
 #if defined(MADV_DONTNEED) && !defined(__SANITIZE_ADDRESS__)
     // Below the frames of madvise itself (a margin of 1 KB), down to stackReleaseSize:
     // the kernel leaves its guard gap of a megabyte free below the stack, and the part

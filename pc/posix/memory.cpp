@@ -9,36 +9,34 @@
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 
+#include "blocks.h"
+
 namespace {
 
-enum { dataAreaSize = 12288 };   // the program's data area, as on the PC (768 paragraphs)
-
-// The stack's base first: beside the heap's first bytes, on a page that is in use anyway.
-struct DataArea {
-    uintptr_t stackBase;
-    alignas(16) uint8_t bytes[dataAreaSize];
-} dataArea;
+// The data area itself is the first of the layer's large blocks (blocks.h), after every
+// other variable, so that the heap's first bytes share a page with them.
+uintptr_t stackBase;
 
 } // namespace
 
 void setStackBase(uintptr_t frame)
 {
-    dataArea.stackBase = frame;
+    stackBase = frame;
 }
 
 uintptr_t dataAreaBase()
 {
-    return (uintptr_t)dataArea.bytes;
+    return (uintptr_t)layerMemory.dataArea;
 }
 
 // The stack of the PC program stands at the top of its data area and grows down by as
 // much as this process's stack has grown since main.
 uintptr_t dataAreaStackPosition(uintptr_t frame)
 {
-    uintptr_t depth = dataArea.stackBase > frame ? dataArea.stackBase - frame : 0;
+    uintptr_t depth = stackBase > frame ? stackBase - frame : 0;
     if (depth > dataAreaSize)
         depth = dataAreaSize;
-    return (uintptr_t)dataArea.bytes + dataAreaSize - depth;
+    return (uintptr_t)layerMemory.dataArea + dataAreaSize - depth;
 }
 
 uint16_t largestFreeParagraphs()

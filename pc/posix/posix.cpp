@@ -16,6 +16,9 @@
 //              user could have written, judged on the descriptor that is then read
 //   streams    standard output and error on the screen or as they are, redirected input
 //   memory     the data area and the room a command could have
+//   blocks     the large blocks (data area, shadow, output buffer) and what of them goes
+//              back to the system while the program waits
+//   localtime  the zone read for the time of day, nothing of it kept (pure)
 //   services   the PC services of pc/pc.h over all of these
 //   settings   parsers of the settings in the environment
 //   relro      the load-time pointer tables made read-only where the start does not

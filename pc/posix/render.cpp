@@ -261,6 +261,22 @@ void rendererInvalidate(Renderer *r)
     r->cursorVisible = -1;
 }
 
+// Every visible cell shows what the model holds (a blank in the colour of its
+// background, whatever the pen it went out in): the model's own character and pen say so.
+void rendererRebuildShadow(Renderer *r, const ScreenModel *model)
+{
+    if (!r->shadowValid)
+        return;
+    int rows = r->rows < screenRows ? r->rows : screenRows;
+    int columns = r->columns < screenColumns ? r->columns : screenColumns;
+    for (int row = 0; row < rows; ++row)
+        for (int c = 0; c < columns; ++c) {
+            const ScreenCell &cell = model->cells[row][c];
+            r->shownCharacter[row][c] = cell.character == 0 ? (uint8_t)' ' : cell.character;
+            r->shownPen[row][c] = attributeCode(cell.attribute);
+        }
+}
+
 void rendererBorderSet(Renderer *r)
 {
     r->borderKnown = true;

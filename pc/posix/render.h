@@ -89,6 +89,10 @@ void rendererBorderSet(Renderer *r);
 void rendererResize(Renderer *r, int rows, int columns);
 // Something else used the terminal: its contents, cursor and pen are unknown.
 void rendererInvalidate(Renderer *r);
+// Just after an update the terminal shows the model: the shadow, whose memory may have
+// been given back to the system meanwhile, is made again from it (nothing when the
+// shadow was not valid anyway).
+void rendererRebuildShadow(Renderer *r, const ScreenModel *model);
 
 // The terminal as this layer draws on it: no wrap at the right edge, so that writing
 // the last cell of the last row never scrolls.

@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "files.h"
 #include "input.h"
+#include "localtime.h"
 #include "memory.h"
 #include "pacer.h"
 #include "services.h"
@@ -169,13 +170,14 @@ void dosGetTime(uint16_t *cx, uint16_t *dx)
 {
     struct timespec now;
     readRealTime(&now);
-    time_t seconds = now.tv_sec;
-    struct tm local;
-    if (localtime_r(&seconds, &local) == 0)
-        memset(&local, 0, sizeof local);
+    // Our own reading of the zone (localtime.h): the C library's would keep it mapped.
+    int64_t local = (int64_t)now.tv_sec + localOffsetAt(getenv("TZ"), now.tv_sec);
+    int64_t second = local % 86400;
+    if (second < 0)
+        second += 86400;
     int hundredths = (int)(now.tv_nsec / 10000000);
-    *cx = (uint16_t)((local.tm_hour << 8) | local.tm_min);
-    *dx = (uint16_t)(((local.tm_sec > 59 ? 59 : local.tm_sec) << 8) | hundredths);
+    *cx = (uint16_t)(((second / 3600) << 8) | (second / 60 % 60));
+    *dx = (uint16_t)(((second % 60) << 8) | hundredths);
 }
 
 // A candidate that another user could have written is not there for the search.

@@ -27,6 +27,10 @@
 // - Signals, as they are acted on: SIGTERM, SIGHUP, SIGINT and SIGQUIT give the terminal
 //   back and end the program by the same signal; SIGTSTP gives it back and stops;
 //   SIGCONT takes it back and repaints from the model; SIGWINCH repaints at once.
+// - While the program waits for a key (or is stopped), what the next draw rebuilds
+//   anyway, the flushed output buffer and the renderer's shadow, goes back to the system
+//   with the data area above the heap's top (blocks.h); the shadow is made again from
+//   the model when the wait ends.
 // - A terminal that goes away (hang-up, EIO, end of input on /dev/tty) ends the program
 //   at once as SIGHUP would (status 1 with a message when SIGHUP was ignored at start).
 // - Where the prompt comes after the end: at the start of the row below the cursor, or
@@ -45,7 +49,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "../common/heap.h"
 #include "../common/screenmodel.h"
+#include "blocks.h"
 #include "settings.h"
 #include "signals.h"
 
@@ -54,20 +60,6 @@ Terminal terminal;
 const char *programName = "menu";
 
 namespace {
-
-// What a repaint rebuilds anyway, the output buffer and the renderer's shadow, on pages of
-// their own within this block (wherever the page boundaries fall in it), so that their
-// memory can be given back to the system while a command runs (releaseTerminalScratch).
-// Nothing else is page-aligned, so that the small state packs into few pages.
-enum { scratchPage = 4096, scratchSize = outputCapacity + sizeof(RendererShadow) };
-uint8_t scratchBlock[scratchSize + 2 * scratchPage];
-// scratchBlock's first page boundary: worked out, not stored, so that no variable of
-// the layer's lies on the block's slack page and keeps it resident.
-uint8_t *scratchStart()
-{
-    uintptr_t block = (uintptr_t)scratchBlock;
-    return (uint8_t *)((block + scratchPage - 1) & ~(uintptr_t)(scratchPage - 1));
-}
 
 void restoreModes()
 {
@@ -161,6 +153,9 @@ void suspend()
     signals.suspend = 0;
     bool wasTaken = terminal.taken;
     giveBackAtEnd();
+    // Stopped for as long as the shell's user likes: the terminal is handed back (the
+    // output buffer empty, the shadow invalid), so what they held goes back meanwhile.
+    memoryGiveBack(heapTop());
     raiseAsDefault(SIGTSTP);
     // Here again after SIGCONT. The shell may have changed the modes meanwhile.
     catchAgain(SIGTSTP);
@@ -278,10 +273,9 @@ void configureTerminal()
     const char *term = getenv("TERM");
     terminal.dumb = term != 0 && strcmp(term, "dumb") == 0;
     ColorMode colors = noColor != 0 && noColor[0] != 0 ? colorNone : posixColorModeForTerm(term);
-    uint8_t *scratch = scratchStart();
-    rendererInit(&terminal.renderer, (RendererShadow *)(scratch + outputCapacity),
-                 terminal.utf8, colors, screenRows, screenColumns);
-    outputInit(&terminal.output, scratch, terminalSink, 0);
+    rendererInit(&terminal.renderer, &layerMemory.shadow, terminal.utf8, colors, screenRows,
+                 screenColumns);
+    outputInit(&terminal.output, layerMemory.output, terminalSink, 0);
 }
 
 void flushScreen()
@@ -350,7 +344,14 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
             if (wait == 0)
                 return false;
         }
+        // A wait for a key can last as long as the user likes: what the next draw
+        // rebuilds (the flushed output buffer, the shadow) and the free part of the data
+        // area go back to the system meanwhile.
+        if (wait < 0)
+            memoryGiveBack(heapTop());
         int ready = waitReadable(terminal.fd, wait);
+        if (wait < 0)
+            rendererRebuildShadow(&terminal.renderer, &screenModel);
         if (ready <= 0)
             continue;   // a signal, or the deadline (looked at above)
         ssize_t n = read(terminal.fd, byte, 1);
@@ -360,14 +361,6 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
             continue;
         terminalLost();   // end of input or an error: the terminal has gone
     }
-}
-
-void releaseTerminalScratch()
-{
-#ifdef MADV_DONTNEED
-    madvise(scratchStart(), (scratchSize + scratchPage - 1) & ~(size_t)(scratchPage - 1),
-            MADV_DONTNEED);
-#endif
 }
 
 void handleSignals()

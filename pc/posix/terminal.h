@@ -48,7 +48,6 @@ void markAllDirty();
 bool readTerminalByte(int timeoutMs, uint8_t *byte);
 // The renderer's shadow and the output buffer, which the next draw rebuilds anyway, are
 // given back to the system (while a command runs).
-void releaseTerminalScratch();
 
 // Acts on the signals that came since the last look: the one place where they act.
 void handleSignals();

@@ -192,6 +192,43 @@ TEST(Renderer, RandomChangesStayInStep)
     }
 }
 
+// The shadow's pages given back while the program waits come back zeroed (or as anything
+// else): made again from the model, the next updates send exactly what they would have
+// sent with the shadow kept, and the terminal still shows the model.
+TEST(Renderer, AShadowMadeAgainFromTheModelSendsWhatTheKeptOneSends)
+{
+    const int sizes[][2] = {{25, 80}, {24, 80}, {30, 100}, {12, 40}};
+    for (auto &size : sizes) {
+        for (uint8_t lost : {0x00, 0xAA}) {
+            Harness kept(size[0], size[1]), rebuilt(size[0], size[1]);
+            std::mt19937 random(size[0] * 7 + lost);
+            auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+            drawSampleScreen();
+            ScreenModel model = screenModel;   // one model, two terminals: each update takes its marks
+            kept.update();
+            screenModel = model;
+            rebuilt.update();
+            for (int step = 0; step < 60; ++step) {
+                memset(&rebuilt.shadow, lost, sizeof rebuilt.shadow);
+                rendererRebuildShadow(&rebuilt.renderer, &screenModel);
+                // A move of the highlight, a word written, a blank run: what a key brings.
+                int row = pick(25), column = pick(80);
+                uint8_t attribute = (uint8_t)pick(128);
+                uint8_t character = (uint8_t)(pick(4) == 0 ? ' ' : 'A' + pick(26));
+                uint16_t count = (uint16_t)(1 + pick(pick(3) == 0 ? 60 : 3));
+                modelSetCursor((uint8_t)row, (uint8_t)column);
+                modelWriteCharAttr(character, attribute, count);
+                ScreenModel changed = screenModel;
+                std::string sentKept = kept.update();
+                screenModel = changed;
+                std::string sentRebuilt = rebuilt.update();
+                ASSERT_EQ(sentRebuilt, sentKept) << size[0] << "x" << size[1] << " step " << step;
+                ASSERT_EQ(rebuilt.difference(), "") << size[0] << "x" << size[1] << " step " << step;
+            }
+        }
+    }
+}
+
 TEST(Renderer, AResizeRepaintsFromTheModel)
 {
     Harness h(25, 80);

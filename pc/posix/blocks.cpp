@@ -1,0 +1,40 @@
+#include "blocks.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+// GNU ld places the large-data sections of x86-64 after .bss, in the same segment: the
+// record then follows all other variables, whatever their alignment (the linker sorts
+// the small ones by it). Elsewhere it is one variable among the others, and only the
+// pages wholly inside it are given back, so the program stays right, if less dense.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((section(".lbss.layermemory")))
+#endif
+alignas(16) LayerMemory layerMemory;
+
+PageRange pagesWithin(uintptr_t from, uintptr_t to, uintptr_t pageSize)
+{
+    uintptr_t start = (uintptr_t)&layerMemory;
+    uintptr_t end = start + sizeof layerMemory;
+    if (from < start)
+        from = start;
+    if (to > end)
+        to = end;
+    PageRange range;
+    range.first = (from + pageSize - 1) & ~(pageSize - 1);
+    range.last = to & ~(pageSize - 1);
+    if (range.last < range.first)
+        range.last = range.first;
+    return range;
+}
+
+void memoryGiveBack(uintptr_t heapTop)
+{
+#ifdef MADV_DONTNEED
+    PageRange range = pagesWithin(heapTop, (uintptr_t)-1, (uintptr_t)getpagesize());
+    if (range.last > range.first)
+        madvise((void *)range.first, range.last - range.first, MADV_DONTNEED);
+#else
+    (void)heapTop;
+#endif
+}

@@ -1,0 +1,45 @@
+// The layer's large blocks and what is given back of them while the program waits.
+//
+// Three blocks make up nearly all of the program's writable memory: its 12 KB data area
+// (the heap grows up from the bottom; the stack of the PC program is only counted, from
+// the top), the renderer's shadow and the output buffer. They lie in one record, placed
+// after every other variable of the program where the toolchain allows it, so that the
+// small state of all modules and the heap's blocks in use share the first few pages and
+// everything above the heap's top fills pages of its own. Before a wait that can be long
+// (a key, a command) those pages are given back to the system: the part of the data area
+// above the heap's top holds nothing (the heap writes a block's header before it reads
+// it), the output buffer is empty after a flush, and the shadow is either invalid or the
+// same as the screen model (rendererRebuildShadow makes it again after the wait). The
+// free-space figure does not change: it is the room between the heap and the stack, not
+// what is resident.
+#ifndef PC_POSIX_BLOCKS_H
+#define PC_POSIX_BLOCKS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "render.h"
+
+enum { dataAreaSize = 12288 };   // the program's data area, as on the PC (768 paragraphs)
+
+struct LayerMemory {
+    uint8_t dataArea[dataAreaSize];
+    RendererShadow shadow;
+    uint8_t output[outputCapacity];
+};
+
+extern LayerMemory layerMemory;
+
+// The whole pages of [from, to) that lie within the record: from rounded up, to rounded
+// down to the page size. Empty (first == last) when none does.
+struct PageRange {
+    uintptr_t first;
+    uintptr_t last;
+};
+PageRange pagesWithin(uintptr_t from, uintptr_t to, uintptr_t pageSize);
+
+// Gives back to the system the pages of the record above heapTop (the data area's free
+// part, the shadow and the output buffer). Their contents are undefined afterwards.
+void memoryGiveBack(uintptr_t heapTop);
+
+#endif
