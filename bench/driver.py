@@ -31,6 +31,8 @@ import termios
 
 import pyte
 
+import scale
+
 ROWS, COLUMNS = 25, 80
 TIMEOUT = 60.0          # seconds for anything the bench waits for
 QUIET = 1.0             # seconds of silence that end a calibration screen
@@ -502,12 +504,15 @@ class Program:
         self.model = model
         self.ready = self.moved = self.again = None
         self.notes = []
+        self.applicationCursor = False
+        self.scale = True               # measured in the scale section too
 
 
 def calibrate(program, cwd):
     s = Session(program.argv, program.env, cwd)
     try:
         program.ready = s.waitQuiet("the first menu screen")
+        program.applicationCursor = s.applicationCursor
         s.send(s.arrow(program.moveKey))
         program.moved = s.waitQuiet("the highlight to move")
         if program.moved == program.ready:
@@ -612,6 +617,14 @@ def main():
     parser.add_argument("--workdir", required=True)
     parser.add_argument("--peers", default="dialog,whiptail")
     parser.add_argument("--shells", default="dash,bash")
+    parser.add_argument("--sessions", type=int, default=0,
+                        help="sessions of each program at once in the scale section (0: none)")
+    parser.add_argument("--scale-shells", default="dash",
+                        help="loop shells of the peers in the scale section")
+    parser.add_argument("--no-scale", action="append", default=[],
+                        help="LABEL of a --menu left out of the scale section")
+    parser.add_argument("--cycles", type=int, default=0,
+                        help="choose-run-return cycles of each menu measured (0: none)")
     args = parser.parse_args()
 
     os.makedirs(args.workdir, exist_ok=True)
@@ -622,10 +635,15 @@ def main():
     model = readModel(args.model) if args.model else None
 
     programs = []
-    for given in args.menu:
+    for index, given in enumerate(args.menu):
         label, path = given.split("=", 1)
         env = dict(baseEnv, MENU_PACE="0")
         programs.append(Program(label, [path, "bench.dat"], env, b"C", None, model))
+        programs[-1].scale = label not in args.no_scale
+        if index == 0:
+            # The interpreter that execs a lone command itself: no second shell stays.
+            programs.append(Program(f"{label}, COMSPEC=/bin/bash", [path, "bench.dat"],
+                                    dict(env, COMSPEC="/bin/bash"), b"C", None, model))
     for tool in [t for t in args.peers.split(",") if t]:
         for shell in [s for s in args.shells.split(",") if s]:
             script = os.path.join(args.workdir, f"{tool}-loop.sh")
@@ -633,6 +651,7 @@ def main():
                 f.write(loopScript(tool))
             programs.append(Program(f"{tool}, {shell} loop", [f"/bin/{shell}", script],
                                     baseEnv, b"B", tool))
+            programs[-1].scale = shell in args.scale_shells.split(",")
 
     results = []
     for program in programs:
@@ -703,9 +722,9 @@ def main():
             def m(key):
                 return median([r[key] for r in runs])
             checks = [
-                ("bytes <= 1.25 x bound", m("bytes") <= 1.25 * bound,
+                ("bytes <= 1.1 x bound", m("bytes") <= 1.1 * bound,
                  f"{m('bytes') / bound:.2f} x"),
-                ("ready <= half the fastest peer", m("ready") <= fastestReady / 2,
+                ("ready <= a third of the fastest peer", m("ready") <= fastestReady / 3,
                  f"{m('ready'):.2f} ms"),
                 ("Esc <= a tenth of the fastest peer", m("esc") <= fastestEsc / 10,
                  f"{m('esc'):.1f} ms"),
@@ -729,6 +748,34 @@ def main():
           "Private_Dirty after a sync; tree: VmRSS of every process of the launcher that "
           "stays, the command's own process left out. redraw: bytes from the command's end to the menu "
           "screen again.")
+
+    if args.cycles > 0:
+        cycles = []
+        for program, runs in results:
+            if runs is None or program.model is None:
+                continue
+            try:
+                cycles.append((program.name, scale.measureCycles(program, args.workdir,
+                                                                 args.cycles, Session)))
+            except (BenchError, scale.ScaleError) as e:
+                cycles.append((program.name, str(e)))
+            print(f"cycles of {program.name} measured", file=sys.stderr, flush=True)
+        scale.printCycles(cycles, args.cycles)
+
+    if args.sessions > 0:
+        many = []
+        for program, runs in results:
+            if runs is None or not program.scale:
+                continue
+            try:
+                figures = scale.measureScale(program, args.sessions, args.workdir)
+            except (BenchError, scale.ScaleError) as e:
+                figures = str(e)
+            many.append((program, figures))
+            print(f"{args.sessions} sessions of {program.name} measured", file=sys.stderr,
+                  flush=True)
+        scale.printScale([(p.name, f) for p, f in many], args.sessions)
+        scale.printScaleGoals([(p, f) for p, f in many if p.model is not None])
 
 
 if __name__ == "__main__":

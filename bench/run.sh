@@ -1,12 +1,19 @@
 #!/bin/sh
 # make bench: menu against the launchers a user would pick instead (dialog and whiptail,
-# each in a dash and in a bash loop), side by side in one table of medians.
-#   BENCH_RUNS   runs of each program (default 7)
-#   BENCH_BUILD  work folder (default build-bench)
+# each in a dash and in a bash loop), side by side in one table of medians; then the
+# cost of one choose-run-return cycle of each menu, and the same programs by the hundred
+# at once (the scale section: memory and kernel cost per session, see bench/scale.py).
+#   BENCH_RUNS      runs of each program (default 7)
+#   BENCH_SESSIONS  sessions of each program at once in the scale section (default 500;
+#                   0 leaves the section out)
+#   BENCH_CYCLES    choose-run-return cycles of each menu (default 200)
+#   BENCH_BUILD     work folder (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
 top=$(pwd)
 runs=${BENCH_RUNS:-7}
+sessions=${BENCH_SESSIONS:-500}
+cycles=${BENCH_CYCLES:-200}
 work=${BENCH_BUILD:-build-bench}
 release=${RELEASE_BUILD:-build-release}
 
@@ -25,8 +32,11 @@ build "$release"
 build "$work/release-system" -DMUSL_SPECS=none
 
 # The first menu screen as the in-memory PC's screen model holds it.
-g++ -std=c++17 -O1 -I. -o "$work/screenmodel" bench/screenmodel.cpp \
-    pc/sim/*.cpp pc/common/*.cpp menu/*.cpp screen/*.cpp
+# The in-memory PC's own set of the shared layer (as pccommon in CMakeLists.txt): the
+# host's reader and the programs' name and version belong to the real programs.
+g++ -std=c++17 -O1 -I. -o "$work/screenmodel" bench/screenmodel.cpp pc/sim/*.cpp \
+    pc/common/bytes.cpp pc/common/heap.cpp pc/common/screenmodel.cpp \
+    pc/common/textfile.cpp pc/common/uslayout.cpp menu/*.cpp screen/*.cpp
 /usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
 open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
 "$work/screenmodel" "$work/bench.dat" > "$work/model.txt"
@@ -38,10 +48,12 @@ if [ "$(libcOf "$work/release-system")" != "$libc" ]; then
     set -- "$@" --menu "menu ($(libcOf "$work/release-system"))=$top/$work/release-system/menu"
 fi
 if [ -x build/menu ]; then
-    set -- "$@" --menu "menu (build/, default)=$top/build/menu"
+    # A development build: not what a host would run by the hundred.
+    set -- "$@" --menu "menu (build/, default)=$top/build/menu" \
+        --no-scale "menu (build/, default)"
 fi
 /usr/bin/python3 bench/driver.py --runs "$runs" --workdir "$top/$work/run" \
-    --model "$work/model.txt" "$@"
+    --model "$work/model.txt" --sessions "$sessions" --cycles "$cycles" "$@"
 
 echo
 for dir in "$release" "$work/release-system"; do
