@@ -24,6 +24,7 @@ and again: the time from Enter to the menu screen again, and the CPU time and mi
 faults of the menu process per cycle.
 """
 
+import errno
 import fcntl
 import os
 import re
@@ -58,13 +59,25 @@ def meminfo():
     return fields
 
 
+def refreshCounters(drain):
+    """The kernel keeps its memory counters per CPU and folds them into /proc/meminfo
+    about once a second, or at once on a write to /proc/sys/vm/stat_refresh (root)."""
+    try:
+        with open("/proc/sys/vm/stat_refresh", "w") as f:
+            f.write("1")
+    except OSError as e:
+        if e.errno != errno.EINVAL:   # EINVAL: folded, but a counter was found below zero
+            drain(1.5)
+
+
 def settledMeminfo(drain, samples=5):
-    """The median of a few samples 50 ms apart: a process of someone else's that starts
-    or ends meanwhile moves one sample, not the figure."""
+    """The median of a few samples 50 ms apart, each with the counters folded: a process
+    of someone else's that starts or ends meanwhile moves one sample, not the figure."""
     taken = []
     for i in range(samples):
         if i:
             drain(0.05)
+        refreshCounters(drain)
         taken.append(meminfo())
     return {k: statistics.median(s[k] for s in taken) for k in taken[0]}
 
