@@ -20,10 +20,11 @@
 // ---------------------------------------------------------------- video, interrupt 10h
 // All on display page 0. Rows, columns, characters and attributes are the low 8 bits
 // of what the caller had; the screen is 25 rows by 80 columns of code page 437 cells.
-// On a terminal every write would show at once; the one pattern that is slowed down to
-// a visible speed is a reveal: a blank of the whole screen (06h, AL = 0, 0,0 to 24,79),
-// then single cells (09h, CX = 1) in scattered order, until a write of CX > 1 or a key
-// read (pc/posix/pacer.h; a test holds the title screen to it).
+// On a terminal or a console every write would show at once; the one pattern that is
+// slowed down to a visible speed is a reveal: a blank of the whole screen (06h, AL = 0,
+// 0,0 to 24,79), then single cells (09h, CX = 1) in scattered order, until a write of
+// CX > 1 or a key read (pc/common/pacer.h, shared by the host layers; a test holds the
+// title screen to it).
 
 void videoSetCursor(uint8_t row, uint8_t column);              // 02h: DH row, DL column
 void videoReadCursor(uint8_t *row, uint8_t *column);           // 03h: DH row, DL column

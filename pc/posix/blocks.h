@@ -18,9 +18,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../common/dataarea.h"
 #include "render.h"
-
-enum { dataAreaSize = 12288 };   // the program's data area, as on the PC (768 paragraphs)
 
 struct LayerMemory {
     uint8_t dataArea[dataAreaSize];

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 
+#include "../common/dataarea.h"
 #include "blocks.h"
 
 namespace {
@@ -29,14 +30,9 @@ uintptr_t dataAreaBase()
     return (uintptr_t)layerMemory.dataArea;
 }
 
-// The stack of the PC program stands at the top of its data area and grows down by as
-// much as this process's stack has grown since main.
 uintptr_t dataAreaStackPosition(uintptr_t frame)
 {
-    uintptr_t depth = stackBase > frame ? stackBase - frame : 0;
-    if (depth > dataAreaSize)
-        depth = dataAreaSize;
-    return (uintptr_t)layerMemory.dataArea + dataAreaSize - depth;
+    return dataAreaStackAt((uintptr_t)layerMemory.dataArea, stackBase, frame);
 }
 
 uint16_t largestFreeParagraphs()

@@ -7,7 +7,7 @@
 //   input      terminal bytes to keys: the byte buffer and the lone Esc's wait (pure)
 //   keys       the key decoder (pure)
 //   render     the renderer (pure), glyphs the code page 437 glyphs
-//   pacer      the title's reveal at a visible speed (pure)
+//   pacer      the title's reveal at a visible speed (pure; pc/common, shared with Windows)
 //   signals    the handlers, the wake-up pipe, the waits and the clock
 //   commands   the command started and waited for, the terminal lent to it
 //   companion  the commands' environment: the companion programs' directory in PATH
@@ -20,21 +20,21 @@
 //              back to the system while the program waits
 //   localtime  the zone read for the time of day, nothing of it kept (pure)
 //   services   the PC services of pc/pc.h over all of these
-//   settings   parsers of the settings in the environment
+//   settings   parsers of the settings in the environment (the numbers and the pace
+//              in pc/common/settings.h, read alike by the Windows layer)
 //   relro      the load-time pointer tables made read-only where the start does not
 #include <stdlib.h>
 #include <string.h>
 
 #include "../common/screenmodel.h"
+#include "../common/settings.h"
 #include "../pc.h"
 #include "companion.h"
 #include "files.h"
 #include "input.h"
 #include "memory.h"
-#include "pacer.h"
 #include "posix.h"
 #include "services.h"
-#include "settings.h"
 #include "signals.h"
 #include "streams.h"
 #include "terminal.h"
@@ -44,10 +44,10 @@ namespace {
 void configure()
 {
     configureTerminal();
-    int escapeWaitMs = posixNumberSetting(getenv("ESCDELAY"), defaultEscapeWaitMs);
-    int pace = posixPaceSetting(getenv("MENU_PACE"), defaultPace);
+    int escapeWaitMs = numberSetting(getenv("ESCDELAY"), defaultEscapeWaitMs);
+    int pace = paceSetting(getenv("MENU_PACE"));
     setUpServices(pace, escapeWaitMs);
-    setPipeWait(posixNumberSetting(getenv("MENU_PIPE_TIMEOUT"), defaultPipeWaitMs));
+    setPipeWait(numberSetting(getenv("MENU_PIPE_TIMEOUT"), defaultPipeWaitMs));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The PC services (pc/pc.h) on a POSIX terminal: each is a few lines over the modules of
-// this folder (terminal, input, pacer, signals, commands, files, streams, memory), which
-// say what they do and why.
+// this folder (terminal, input, signals, commands, files, streams, memory), which say
+// what they do and why. The video services and the two calls of an extended key are the
+// host layers' own (pc/common/hostservices.h, with the pacer), over this layer's hooks.
 //
 // - Every service acts on the signals that came since the last one (handleSignals), so
 //   a resize repaints and a SIGTERM ends the program between two calls at the latest.
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../common/hostservices.h"
 #include "../common/screenmodel.h"
 #include "../pc.h"
 #include "commands.h"
@@ -21,7 +23,6 @@
 #include "input.h"
 #include "localtime.h"
 #include "memory.h"
-#include "pacer.h"
 #include "services.h"
 #include "signals.h"
 #include "streams.h"
@@ -30,37 +31,10 @@
 
 namespace {
 
-Pacer pacer;
-
-// DOS function 08h gives an extended key in two calls: 0, then its scan code.
-struct PendingScan {
-    bool due;
-    uint8_t code;
-} pendingScan;
-
-void enterVideo()
-{
-    takeTerminal();
-    handleSignals();
-}
-
-// Sleeps for ns, acting on signals (a resize repaints) meanwhile.
-void pauseFor(int64_t ns)
-{
-    int64_t until = nowNs() + ns;
-    for (;;) {
-        handleSignals();
-        int wait = msUntil(until);
-        if (wait == 0)
-            return;
-        waitForSignal(wait);
-    }
-}
-
 uint16_t readTerminalKey()
 {
     takeTerminal();
-    pacerStop(&pacer);
+    hostVideoStopPacing();
     for (;;) {
         InputStep step = inputNext();
         if (step.want == inputKey)
@@ -88,50 +62,34 @@ uint16_t readTerminalKey()
 
 void setUpServices(int pace, int escapeWaitMs)
 {
-    pacerInit(&pacer, pace);
+    hostVideoInit(pace);
     inputInit(terminal.utf8, escapeWaitMs);
 }
 
-// ---------------------------------------------------------------- video
+// ---------------------------------------------------------------- video (hostservices.h)
 
-void videoSetCursor(uint8_t row, uint8_t column)
+void hostVideoEnter()
 {
-    enterVideo();
-    modelSetCursor(row, column);
+    takeTerminal();
+    handleSignals();
 }
 
-void videoReadCursor(uint8_t *row, uint8_t *column)
+void hostVideoBorderSet()
 {
-    enterVideo();
-    *row = screenModel.cursorRow;
-    *column = screenModel.cursorColumn;
-}
-
-void videoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                   uint8_t bottom, uint8_t right)
-{
-    enterVideo();
-    modelScrollUp(lines, attribute, top, left, bottom, right);
-    pacerAfterScroll(&pacer, lines, top, left, bottom, right, nowNs);
-}
-
-void videoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count)
-{
-    enterVideo();
-    int cell = screenModel.cursorRow * screenColumns + screenModel.cursorColumn;
-    modelWriteCharAttr(character, attribute, count);
-    int64_t pause = pacerAfterWrite(&pacer, cell, count, nowNs);
-    if (pause > 0) {
-        flushScreen();
-        pauseFor(pause);
-    }
-}
-
-void videoSetBorder(uint8_t color)
-{
-    enterVideo();
-    modelSetBorder(color);
     rendererBorderSet(&terminal.renderer);
+}
+
+// Acting on signals (a resize repaints) meanwhile.
+void pauseFor(int64_t ns)
+{
+    int64_t until = nowNs() + ns;
+    for (;;) {
+        handleSignals();
+        int wait = msUntil(until);
+        if (wait == 0)
+            return;
+        waitForSignal(wait);
+    }
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -143,24 +101,18 @@ uint16_t keyboardRead(void)
 
 uint8_t dosReadCharNoEcho(void)
 {
-    if (pendingScan.due) {
-        pendingScan.due = false;
-        return pendingScan.code;
-    }
+    uint8_t scan;
+    if (takeOwedScan(&scan))
+        return scan;
     handleSignals();
     if (!streams.isScreen[0]) {
         // Ctrl-C on the terminal still breaks: its interrupt character is on meanwhile.
-        pacerStop(&pacer);
+        hostVideoStopPacing();
         return streamReadByte();
     }
-    uint16_t key = readTerminalKey();
-    uint8_t ascii = (uint8_t)key;
+    uint8_t ascii = dosCharOfKey(readTerminalKey());
     if (ascii == 0x03)
         breakProgram();
-    if (ascii == 0) {
-        pendingScan.due = true;
-        pendingScan.code = (uint8_t)(key >> 8);
-    }
     return ascii;
 }
 
@@ -197,7 +149,7 @@ char dosSwitchChar(void) { return '-'; }
 int16_t dosExec(const char *path, const uint8_t *commandTail)
 {
     handleSignals();
-    pacerStop(&pacer);
+    hostVideoStopPacing();
     return runCommand(path, commandTail);
 }
 
@@ -249,7 +201,7 @@ void sysWrite(int16_t stream, const char *text, uint16_t length)
 
 void sysExit(uint8_t status)
 {
-    pacerStop(&pacer);
+    hostVideoStopPacing();
     giveBackAtEnd();
     streamsAtEnd();
     _exit(status);

@@ -16,26 +16,3 @@ ColorMode posixColorModeForTerm(const char *term)
         return colorBoldBright;
     return colorSixteen;
 }
-
-int posixNumberSetting(const char *text, int fallback)
-{
-    if (text == 0 || text[0] == 0)
-        return fallback;
-    long value = 0;
-    for (const char *p = text; *p != 0; ++p) {
-        if (*p < '0' || *p > '9')
-            return fallback;
-        if (value < 100000000)
-            value = value * 10 + (*p - '0');
-    }
-    return (int)value;
-}
-
-int posixPaceSetting(const char *text, int fallback)
-{
-    if (text != 0 && (strcmp(text, "off") == 0 || strcmp(text, "OFF") == 0 ||
-                      strcmp(text, "no") == 0))
-        return 0;
-    int value = posixNumberSetting(text, fallback);
-    return value > 1000000 ? 1000000 : value;
-}

@@ -8,11 +8,4 @@
 // where the terminal lacks SGR 90-97.
 ColorMode posixColorModeForTerm(const char *term);
 
-// A decimal number; unset, empty or not a number gives fallback.
-int posixNumberSetting(const char *text, int fallback);
-
-// MENU_PACE: scattered cells a second; unset, empty or not a number gives fallback,
-// "0" or "off" gives 0 (no pacing).
-int posixPaceSetting(const char *text, int fallback);
-
 #endif

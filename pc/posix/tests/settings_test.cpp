@@ -2,18 +2,6 @@
 
 #include "pc/posix/settings.h"
 
-TEST(Settings, PaceFromTheEnvironmentValue)
-{
-    EXPECT_EQ(posixPaceSetting(nullptr, 400), 400);
-    EXPECT_EQ(posixPaceSetting("", 400), 400);
-    EXPECT_EQ(posixPaceSetting("0", 400), 0);
-    EXPECT_EQ(posixPaceSetting("off", 400), 0);
-    EXPECT_EQ(posixPaceSetting("2000", 400), 2000);
-    EXPECT_EQ(posixPaceSetting("fast", 400), 400);
-    EXPECT_EQ(posixPaceSetting("-5", 400), 400);
-    EXPECT_EQ(posixPaceSetting("99999999999", 400), 1000000);
-}
-
 TEST(Settings, BrightColoursByBoldOnTheConsoles)
 {
     EXPECT_EQ(posixColorModeForTerm("linux"), colorBoldBright);

@@ -1,6 +1,9 @@
 // The memory routines the compiler may call on its own (structure copies, zeroing of
-// arrays). They are written with the string instructions, so that the compiler cannot
-// turn their loops back into calls of themselves.
+// arrays), for the builds that link no C library: the DOS images and the Windows
+// programs (and the Windows test helper), which need the same four. They are written
+// with the string instructions, which both the 386 in real mode and x86-64 have, so that
+// the compiler cannot turn their loops back into calls of themselves. The POSIX builds
+// take the C library's.
 #include <stddef.h>
 #include <stdint.h>
 

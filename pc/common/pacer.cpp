@@ -8,7 +8,7 @@
 //   terminal) catches up at most 50 ms, so the reveal never rushes to make up for it.
 #include "pacer.h"
 
-#include "../common/screenmodel.h"
+#include "screenmodel.h"
 
 void pacerInit(Pacer *pacer, int cellsPerSecond)
 {

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "pc/posix/pacer.h"
+#include "pc/common/pacer.h"
+#include "pc/common/settings.h"
 
 namespace {
 
@@ -108,6 +109,23 @@ TEST(Pacer, AProgramHeldUpCatchesUpNoMoreThanTheBacklog)
     }
     EXPECT_LE(cells, (pacerBacklogNs + pacerSliceNs) / step + 1);
     EXPECT_GE(cells, pacerBacklogNs / step);
+}
+
+// MENU_PACE as both host layers read it.
+TEST(Pacer, PaceFromTheEnvironmentValue)
+{
+    const struct {
+        const char *text;
+        int pace;
+    } cases[] = {
+        {nullptr, defaultPace}, {"", defaultPace}, {"0", 0}, {"off", 0}, {"OFF", 0},
+        {"Off", 0}, {"no", 0}, {"2000", 2000}, {"fast", defaultPace}, {"-5", defaultPace},
+        {"offf", defaultPace}, {"12x", defaultPace}, {"1000000", 1000000},
+        // Past what a 32-bit long holds, as it is on Windows: capped, never wrapped.
+        {"99999999999", 1000000}, {"4294967696", 1000000},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(paceSetting(c.text), c.pace) << (c.text ? c.text : "(unset)");
 }
 
 } // namespace

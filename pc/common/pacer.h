@@ -14,12 +14,15 @@
 //      as do a key read, a character read, a command and the end.
 //
 // So a title that is revealed otherwise (not after a full-screen blank, or in runs of
-// more than one cell) is not paced at all: the contract test in pc/posix/tests runs the
-// launcher's title through the in-memory PC and checks that its reveal is paced.
+// more than one cell) is not paced at all: the contract test in tests/unit
+// (host_pacer_contract.cpp) runs the launcher's title through the in-memory PC and checks
+// that its reveal is paced.
 //
-// Pure: the caller passes the clock, and sleeps (acting on signals) for what it is told.
-#ifndef PC_POSIX_PACER_H
-#define PC_POSIX_PACER_H
+// Pure: the caller passes the clock, and sleeps for what it is told (the POSIX layer
+// acting on signals meanwhile, the Windows layer on the console's control events). The
+// host layers (POSIX, Windows) share it; DOS needs none, its writes take the machine's time.
+#ifndef PC_COMMON_PACER_H
+#define PC_COMMON_PACER_H
 
 #include <stdint.h>
 

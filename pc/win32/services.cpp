@@ -1,0 +1,192 @@
+// The PC services (pc/pc.h) on the Windows console: each is a few lines over the modules
+// of this folder (console, screen, input, commands, files, streams, memory, text), which
+// say what they do and why. The video services and the two calls of an extended key are
+// the host layers' own (pc/common/hostservices.h, with the pacer), over this layer's hooks.
+//
+// - Ctrl-C at notice's DOS read (function 08h) is DOS's break: "^C" and a new line at
+//   the cursor, the console given back, and the end with the status of a program
+//   stopped by Ctrl-C (0xC000013A). At menu's keyboard read it is the key 0x2E03;
+//   Ctrl-Break (0x0000) is no key of the bar's there and is dropped.
+// - Every way out flushes the screen, gives the console back and closes the files.
+#include "../common/hostservices.h"
+#include "../common/screenmodel.h"
+#include "../pc.h"
+#include "commands.h"
+#include "console.h"
+#include "files.h"
+#include "input.h"
+#include "memory.h"
+#include "screen.h"
+#include "services.h"
+#include "streams.h"
+#include "text.h"
+
+namespace {
+
+const DWORD controlCExit = 0xC000013A;   // the status of a program that Ctrl-C stopped
+
+[[noreturn]] void endWith(DWORD status)
+{
+    hostVideoStopPacing();
+    flushScreen();
+    giveBack();
+    closeFiles();
+    ExitProcess(status);
+}
+
+[[noreturn]] void breakProgram()
+{
+    // As DOS's break handling shows it, then the end an interrupted program has.
+    takeScreen();
+    for (const char *p = "^C\r\n"; *p != 0; ++p)
+        modelTeletype((uint8_t)*p);
+    endWith(controlCExit);
+}
+
+// The next key of the console; at the DOS read (dosRead) a control event is DOS's break.
+uint16_t readConsoleKey(bool dosRead)
+{
+    takeScreen();
+    hostVideoStopPacing();
+    for (;;) {
+        uint16_t key = 0;
+        switch (readConsole(&key)) {
+        case readKey: return key;
+        case readControlC:
+            if (dosRead)
+                breakProgram();
+            return 0x2E03;
+        case readControlBreak:
+            if (dosRead)
+                breakProgram();
+            break;
+        case readConsoleGone: endWith(1);
+        }
+    }
+}
+
+} // namespace
+
+void setUpServices(int pace)
+{
+    hostVideoInit(pace);
+}
+
+// ---------------------------------------------------------------- video (hostservices.h)
+
+void hostVideoEnter()
+{
+    takeScreen();
+}
+
+void hostVideoBorderSet()
+{
+    screenBorderSet();
+}
+
+// ---------------------------------------------------------------- keyboard
+
+uint16_t keyboardRead(void)
+{
+    return readConsoleKey(false);
+}
+
+uint8_t dosReadCharNoEcho(void)
+{
+    uint8_t scan;
+    if (takeOwedScan(&scan))
+        return scan;
+    if (!inputIsConsole()) {
+        flushScreen();
+        hostVideoStopPacing();
+        uint8_t byte = 0;
+        if (!streamReadByte(&byte))
+            return 0x1A;
+        if (controlCCame())
+            breakProgram();
+        return byte;
+    }
+    uint8_t ascii = dosCharOfKey(readConsoleKey(true));
+    if (ascii == 0x03)
+        breakProgram();
+    return ascii;
+}
+
+// ---------------------------------------------------------------- DOS
+
+void dosGetTime(uint16_t *cx, uint16_t *dx)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    *cx = (uint16_t)(now.wHour << 8 | now.wMinute);
+    *dx = (uint16_t)((now.wSecond > 59 ? 59 : now.wSecond) << 8 | now.wMilliseconds / 10);
+}
+
+bool dosPathExists(const char *path)
+{
+    return GetFileAttributesW(wideOf(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+uint16_t dosLargestFreeBlock(void)
+{
+    return largestFreeParagraphs();
+}
+
+char dosSwitchChar(void) { return '/'; }
+
+int16_t dosExec(const char *path, const uint8_t *commandTail)
+{
+    hostVideoStopPacing();
+    return runCommand(path, commandTail);
+}
+
+const char *sysDefaultInterpreter(void) { return 0; }
+
+int32_t sysGetEnv(const char *name, char *buffer, uint32_t size)
+{
+    return environmentValue(name, buffer, size);
+}
+
+char sysPathListSeparator(void) { return ';'; }
+char sysDirectorySeparator(void) { return '\\'; }
+
+// ---------------------------------------------------------------- files
+
+int16_t fileOpenRead(const char *path)
+{
+    return openFile(path);
+}
+
+int32_t fileReadRaw(int16_t handle, void *buffer, uint16_t size)
+{
+    return readFile(handle, buffer, size);
+}
+
+void fileClose(int16_t handle)
+{
+    closeFile(handle);
+}
+
+// ---------------------------------------------------------------- standard streams, the end
+
+void sysWrite(int16_t stream, const char *text, uint16_t length)
+{
+    streamWrite(stream, text, length);
+}
+
+void sysExit(uint8_t status)
+{
+    endWith(status);
+}
+
+// ---------------------------------------------------------------- the data area
+
+uintptr_t sysHeapBase(void)
+{
+    return dataAreaBase();
+}
+
+uintptr_t sysStackPosition(void)
+{
+    return dataAreaStackPosition((uintptr_t)__builtin_frame_address(0));
+}
