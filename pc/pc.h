@@ -7,8 +7,9 @@
 //   pc/win32  the Windows console, whose cells and key events are the PC's
 //   pc/sim    an in-memory PC for the tests
 // Code shared by them (the screen model, the heap, text-mode files) is in pc/common.
-// The host layers' side of the character set is there too (see "the character boundary"
-// below).
+// So is what the host layers (POSIX, Windows) share: their side of the character set
+// (see "the character boundary" below), the video services with the pacer
+// (hostservices.h), the settings they read alike and the data area's stack measure.
 //
 // Values that are 16 bits wide on the PC are 16 bits wide here; int is 32 bits everywhere.
 #ifndef PC_PC_H

@@ -17,7 +17,6 @@
 #include "input.h"
 #include "memory.h"
 #include "screen.h"
-#include "services.h"
 #include "streams.h"
 #include "text.h"
 
@@ -66,11 +65,6 @@ uint16_t readConsoleKey(bool dosRead)
 }
 
 } // namespace
-
-void setUpServices(int pace)
-{
-    hostVideoInit(pace);
-}
 
 // ---------------------------------------------------------------- video (hostservices.h)
 

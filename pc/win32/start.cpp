@@ -13,7 +13,8 @@
 //   memory     the data area and the room a command could have
 //   text       UTF-8 and code page 437 to the system's UTF-16, the environment
 //   words      the command line's words
-//   services   the PC services of pc/pc.h over all of these, with the shared pacer
+//   services   the PC services of pc/pc.h over all of these and the shared ones
+#include "../common/hostservices.h"
 #include "../common/pacer.h"
 #include "../common/screenmodel.h"
 #include "../common/settings.h"
@@ -21,7 +22,6 @@
 #include "console.h"
 #include "input.h"
 #include "memory.h"
-#include "services.h"
 #include "text.h"
 #include "words.h"
 
@@ -65,7 +65,7 @@ extern "C" void winStart(void)
     startClock();
     installControls();
     giveBackOnFault();
-    setUpServices(configuredPace());
+    hostVideoInit(configuredPace());
 
     int argc = splitCommandLine(GetCommandLineW());
     if (argc > 0)
