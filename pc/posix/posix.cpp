@@ -19,7 +19,8 @@
 //   blocks     the large blocks (data area, shadow, output buffer) and what of them goes
 //              back to the system while the program waits
 //   localtime  the zone read for the time of day, nothing of it kept (pure)
-//   services   the PC services of pc/pc.h over all of these
+//   services   the PC services of pc/pc.h over all of these (the video services and
+//              the extended key's two reads in pc/common/hostservices, shared with Windows)
 //   settings   parsers of the settings in the environment (the numbers and the pace
 //              in pc/common/settings.h, read alike by the Windows layer)
 //   relro      the load-time pointer tables made read-only where the start does not
