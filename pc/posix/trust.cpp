@@ -138,13 +138,65 @@ void reportSkip(const char *programName, const char *path, const char *linkTarge
     flush(&line);
 }
 
-Look lookAt(const char *path, const char *programName)
+Look nothingFound()
 {
     Look look;
     look.outcome = absent;
     look.fd = -1;
     memset(&look.file, 0, sizeof look.file);
+    return look;
+}
 
+// A link that leads nowhere or into a loop: nothing can be read through it, so the link
+// itself is judged, in its folder, for the search to go on past one that someone else
+// put there.
+Look judgeDeadLink(const struct stat *link, const struct stat *linkFolder, const char *path,
+                   const char *programName)
+{
+    Look look = nothingFound();
+    TrustVerdict verdict = verdictOf(link, linkFolder);
+    if (verdict != trustGranted) {
+        reportSkip(programName, path, 0, verdict);
+        look.outcome = skipped;
+    } else {
+        look.outcome = unopenable;
+    }
+    return look;
+}
+
+// The entry at the end of the links, base in the folder open as dir (closed here):
+// judged before it is opened as well, since opening a device or a pipe that someone
+// else put there may do something of its own; then what counts is the file as opened.
+Look openJudged(int dir, const char *base, const struct stat *seen, const struct stat *folder,
+                const char *path, const char *linkTarget, const char *programName)
+{
+    Look look = nothingFound();
+    TrustVerdict verdict = verdictOf(seen, folder);
+    int fd = -1;
+    if (verdict == trustGranted) {
+        fd = openat(dir, base, fileOpenFlags);
+        if (fd >= 0 && fstat(fd, &look.file) != 0) {
+            close(fd);
+            fd = -1;
+        }
+        if (fd >= 0)
+            verdict = verdictOf(&look.file, folder);
+    }
+    close(dir);
+    if (verdict != trustGranted) {
+        if (fd >= 0)
+            close(fd);
+        reportSkip(programName, path, linkTarget, verdict);
+        look.outcome = skipped;
+        return look;
+    }
+    look.fd = fd;
+    look.outcome = fd >= 0 ? opened : unopenable;
+    return look;
+}
+
+Look lookAt(const char *path, const char *programName)
+{
     // The name is followed here, link by link, rather than resolved by realpath(3): each
     // step opens the folder (the links on the way to it followed by the system) and
     // looks at the entry in it without following it. So the folder judged is the one
@@ -153,7 +205,7 @@ Look lookAt(const char *path, const char *programName)
     char name[nameSize];
     size_t length = strlen(path);
     if (length >= sizeof name)
-        return look;
+        return nothingFound();
     memcpy(name, path, length + 1);
     bool linked = false;
     struct stat seen, folder, link, linkFolder;
@@ -193,19 +245,8 @@ Look lookAt(const char *path, const char *programName)
         if (got <= 0) {
             if (dir >= 0)
                 close(dir);
-            if (!linked)
-                return look;
-            // A link that leads nowhere or into a loop: nothing can be read through it,
-            // so the link itself is judged, in its folder, for the search to go on past
-            // one that someone else put there.
-            TrustVerdict verdict = verdictOf(&link, &linkFolder);
-            if (verdict != trustGranted) {
-                reportSkip(programName, path, 0, verdict);
-                look.outcome = skipped;
-            } else {
-                look.outcome = unopenable;
-            }
-            return look;
+            return linked ? judgeDeadLink(&link, &linkFolder, path, programName)
+                          : nothingFound();
         }
         name[got] = 0;
         linked = true;
@@ -214,32 +255,7 @@ Look lookAt(const char *path, const char *programName)
         from = dir;
         dir = -1;
     }
-
-    // Judged before it is opened as well: opening a device or a pipe that someone else
-    // put there may do something of its own.
-    TrustVerdict verdict = verdictOf(&seen, &folder);
-    int fd = -1;
-    if (verdict == trustGranted) {
-        fd = openat(dir, base, fileOpenFlags);
-        if (fd >= 0 && fstat(fd, &look.file) != 0) {
-            close(fd);
-            fd = -1;
-        }
-        // What counts is the file as opened.
-        if (fd >= 0)
-            verdict = verdictOf(&look.file, &folder);
-    }
-    close(dir);
-    if (verdict != trustGranted) {
-        if (fd >= 0)
-            close(fd);
-        reportSkip(programName, path, linked ? name : 0, verdict);
-        look.outcome = skipped;
-        return look;
-    }
-    look.fd = fd;
-    look.outcome = fd >= 0 ? opened : unopenable;
-    return look;
+    return openJudged(dir, base, &seen, &folder, path, linked ? name : 0, programName);
 }
 
 } // namespace
