@@ -27,10 +27,12 @@
 // - Signals, as they are acted on: SIGTERM, SIGHUP, SIGINT and SIGQUIT give the terminal
 //   back and end the program by the same signal; SIGTSTP gives it back and stops;
 //   SIGCONT takes it back and repaints from the model; SIGWINCH repaints at once.
-// - While the program waits for a key (or is stopped), what the next draw rebuilds
-//   anyway, the flushed output buffer and the renderer's shadow, goes back to the system
-//   with the data area above the heap's top (blocks.h); the shadow is made again from
-//   the model when the wait ends.
+// - While the program waits for a key and none has come for a second (or while it is
+//   stopped), what the next draw rebuilds anyway, the flushed output buffer and the
+//   renderer's shadow, goes back to the system with the data area above the heap's top
+//   (blocks.h); the shadow is made again from the model when the wait ends. Not at
+//   once: the pages given back come again as faults at the next draw, which a person
+//   moving through the menu would pay on every key.
 // - A terminal that goes away (hang-up, EIO, end of input on /dev/tty) ends the program
 //   at once as SIGHUP would (status 1 with a message when SIGHUP was ignored at start).
 // - Where the prompt comes after the end: at the start of the row below the cursor, or
@@ -60,6 +62,8 @@ Terminal terminal;
 const char *programName = "menu";
 
 namespace {
+
+int keyIdleMs = defaultKeyIdleMs;
 
 void restoreModes()
 {
@@ -332,6 +336,11 @@ void giveBackAtEnd()
     giveBack(row, column);
 }
 
+void setKeyIdleWait(int ms)
+{
+    keyIdleMs = ms < 0 ? 0 : ms;
+}
+
 bool readTerminalByte(int timeoutMs, uint8_t *byte)
 {
     int64_t deadline = timeoutMs < 0 ? 0 : nowNs() + (int64_t)timeoutMs * 1000000;
@@ -344,14 +353,22 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
             if (wait == 0)
                 return false;
         }
-        // A wait for a key can last as long as the user likes: what the next draw
-        // rebuilds (the flushed output buffer, the shadow) and the free part of the data
-        // area go back to the system meanwhile.
-        if (wait < 0)
-            memoryGiveBack(heapTop());
-        int ready = waitReadable(terminal.fd, wait);
-        if (wait < 0)
-            rendererRebuildShadow(&terminal.renderer, &screenModel);
+        int ready;
+        if (wait >= 0) {
+            ready = waitReadable(terminal.fd, wait);
+        } else {
+            // A wait for a key can last as long as the user likes. The next key of someone
+            // at work comes soon and finds everything in place; once none has come for the
+            // idle time, what the next draw rebuilds (the flushed output buffer, the
+            // shadow) and the free part of the data area go back to the system, and the
+            // wait goes on without limit: one wakeup per pause, none while it lasts.
+            ready = waitReadable(terminal.fd, keyIdleMs);
+            if (ready == 0) {
+                memoryGiveBack(heapTop());
+                ready = waitReadable(terminal.fd, -1);
+                rendererRebuildShadow(&terminal.renderer, &screenModel);
+            }
+        }
         if (ready <= 0)
             continue;   // a signal, or the deadline (looked at above)
         ssize_t n = read(terminal.fd, byte, 1);

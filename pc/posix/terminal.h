@@ -46,8 +46,10 @@ void markAllDirty();
 // One byte from the terminal, waiting at most timeoutMs (-1: no limit); acts on signals
 // and flushes the screen while it waits. False when none came in time.
 bool readTerminalByte(int timeoutMs, uint8_t *byte);
-// The renderer's shadow and the output buffer, which the next draw rebuilds anyway, are
-// given back to the system (while a command runs).
+// How long a wait for a key without limit goes on before the memory that the next draw
+// rebuilds goes back to the system (milliseconds; 0 at once).
+enum { defaultKeyIdleMs = 1000 };
+void setKeyIdleWait(int ms);
 
 // Acts on the signals that came since the last look: the one place where they act.
 void handleSignals();
