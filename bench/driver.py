@@ -545,6 +545,13 @@ def measure(program, cwd):
         keyPid = s.pid if program.keyProcess is None else waitUntil(
             lambda: [p for p, c in descendants(s.pid) if c == program.keyProcess],
             program.keyProcess)[0]
+        # Someone sitting at the menu: menu gives its scratch memory back once no key has
+        # come for its idle time.
+        while True:
+            frame = s.nextFrame(scale.QUIET_SECONDS)
+            if frame is None:
+                break
+            s.feed(frame[1])
         os.sync()
         figures["keyRss"] = memoryOf(keyPid)[0]
         sent = s.send(s.arrow(program.moveKey))
@@ -743,7 +750,8 @@ def main():
     print("bytes: written to the terminal until the first complete menu screen (menu: title "
           "screen and menu, pacing off). ready: start to that screen. key: arrow key to the "
           "highlight moved. Esc: Esc to the end of the launcher (the loop's shell for the "
-          "peers). RSS key: the process that reads the keys, waiting. resident, RSS, dirty: "
+          "peers). RSS key: the process that reads the keys, waiting (once silent for "
+          f"{scale.QUIET_SECONDS:g} s). resident, RSS, dirty: "
           "the process that stays while the chosen command (sleep) runs, VmRSS and "
           "Private_Dirty after a sync; tree: VmRSS of every process of the launcher that "
           "stays, the command's own process left out. redraw: bytes from the command's end to the menu "

@@ -11,8 +11,11 @@ figures are the sessions' own). Once every session shows its first screen:
                slab and per-CPU memory per session, the median of the waves, plus the
                session's PSS;
   waiting      PSS and private memory (Private_Clean + Private_Dirty) of all processes of
-               a session, per session, while it waits at its menu;
-  idle         CPU time and voluntary context switches of all sessions over 10 s;
+               a session, per session, while it waits at its menu, once no session has
+               written anything for longer than menu's idle time before it gives its
+               scratch memory back (KEY_IDLE_SECONDS);
+  idle         CPU time and voluntary context switches of all sessions over 10 s, from
+               then on (so menu's one wakeup at the end of its idle time is not in it);
   running      the same memory figures once every session runs its chosen command (the
                command's own process left out), and of the launcher process alone.
 
@@ -40,6 +43,11 @@ import pyte
 
 ROWS, COLUMNS = 25, 80
 IDLE_SECONDS = 10.0
+# menu gives its scratch memory back once no key has come for a second at its menu
+# (defaultKeyIdleMs in pc/posix/terminal.h): the figures of a session waiting at the menu,
+# and its idle window, start when every session has been quiet longer than that.
+KEY_IDLE_SECONDS = 1.0
+QUIET_SECONDS = KEY_IDLE_SECONDS + 0.5
 WAVES = 5
 KERNEL_FIELDS = ("PageTables", "KernelStack", "SUnreclaim", "Percpu")
 
@@ -202,6 +210,7 @@ class Sessions:
         self.started = []
         self.readyAt = []
         self.pending = []          # index -> [(stamp, data)] not yet fed
+        self.lastOutput = []       # index -> time.monotonic() of its last output
         self.matchers = []
         self.byFd = {}
         self.epoll = select.epoll()
@@ -219,6 +228,7 @@ class Sessions:
             self.started.append(None)
             self.readyAt.append(None)
             self.pending.append([])
+            self.lastOutput.append(0.0)
             self.matchers.append(None)
 
     def drain(self, seconds):
@@ -240,6 +250,7 @@ class Sessions:
                     if not data:
                         self.epoll.unregister(fd)
                         break
+                    self.lastOutput[i] = time.monotonic()
                     if self.readyAt[i] is None:
                         self.pending[i].append((time.monotonic_ns(), data))
                     if b"\x1b[?1" in data:
@@ -299,6 +310,14 @@ class Sessions:
                                  f"first screen within {timeout:.0f} s")
             self.drain(0.02)
             self.analyse()
+
+    def quiet(self, seconds):
+        """Reads on until no session has written anything for the given time."""
+        while True:
+            left = max(self.lastOutput[:len(self.pids)]) + seconds - time.monotonic()
+            if left <= 0:
+                return
+            self.drain(left)
 
     def processes(self):
         return processesBySession(self.pids)
@@ -445,6 +464,7 @@ def measureScale(program, count, cwd, command="sleep"):
         figures["kernel"] = {k: statistics.median(w[k] for w in perWave) for k in KERNEL_FIELDS}
         figures["reclaimable"] = statistics.median(w["SReclaimable"] for w in perWave)
         figures["waves"] = [sum(w[k] for k in KERNEL_FIELDS) for w in perWave]
+        s.quiet(QUIET_SECONDS)
         os.sync()
         figures["waiting"] = s.memory()
         figures["host"] = figures["waiting"]["pss"] + sum(figures["kernel"].values())
@@ -506,6 +526,9 @@ def printScale(results, count):
           "other work moves them, so they mean something at a few hundred sessions): PT page tables, kstack kernel stacks, "
           "slab unreclaimable slab and per-CPU memory; each the median of the waves' figures. CPU ms, wakeups: CPU time and "
           "voluntary context switches of all sessions together over 10 s at the menu. "
+          f"waiting and idle figures from the moment no session has written anything for "
+          f"{QUIET_SECONDS:g} s (menu gives its scratch memory back after {KEY_IDLE_SECONDS:g} s "
+          f"without a key). "
           "dirty, RSS: Private_Dirty and Rss of the launcher process (menu, the loop's "
           "shell) while the command runs.")
 

@@ -30,6 +30,8 @@ struct HostText {
     uint16_t servedEnd;            // UTF-8: the end of the last piece
     bool sourceEnded;
     bool utf8;
+    bool reading;                  // from textOpen to textClose
+    bool originalsDiffer;          // UTF-8: a command's bytes are not its cells
     uint8_t pieceCount;            // UTF-8: the pieces, back to back from the first
     uint16_t pieceStart[readsKept];
     uint16_t pieceEnd[readsKept];
@@ -37,6 +39,13 @@ struct HostText {
     uint8_t bytes[keptCapacity];   // the file from its start; a window for a CP437 file
 };
 
+// Where the toolchain allows it, after all other variables, beside the layer's large
+// blocks (the POSIX layer's blocks.h): the small state of the programs then shares fewer
+// pages, and once the record is disposable (hostTextDisposable) its pages can go back to
+// the system with the blocks.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((section(".lbss.hosttext")))
+#endif
 static HostText host;
 
 // Makes bytes[index] available when the file has it. Only a CP437 file's window slides
@@ -211,6 +220,20 @@ static bool piecesAmbiguous(void)
     return false;
 }
 
+// A piece whose command is not byte for byte its cells (a character beyond ASCII): only
+// then does a command need the file's own bytes after the file is closed.
+static bool originalsDiffer(void)
+{
+    PieceCommand piece;
+    for (uint8_t i = 0; i < host.pieceCount; ++i) {
+        commandOf(i, &piece);
+        if (piece.to - piece.from != piece.length ||
+            !sameBytes(host.bytes + piece.from, piece.cells, piece.length))
+            return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- the reader
 
 bool textOpen(TextFile *file, const char *path)
@@ -231,7 +254,9 @@ bool textOpen(TextFile *file, const char *path)
         host.sourceEnded = true;
         return false;
     }
+    host.reading = true;
     host.utf8 = findPieces(file) && !piecesAmbiguous();
+    host.originalsDiffer = host.utf8 && originalsDiffer();
     if (host.utf8 && host.pieceCount > 0) {
         host.at = host.pieceStart[0];
         host.servedEnd = host.pieceEnd[host.pieceCount - 1];
@@ -246,6 +271,14 @@ void textClose(TextFile *file)
     if (file->handle >= 0)
         fileClose(file->handle);
     file->handle = -1;
+    host.reading = false;
+}
+
+bool hostTextDisposable(uintptr_t *start, uintptr_t *end)
+{
+    *start = (uintptr_t)&host;
+    *end = *start + sizeof host;
+    return !host.reading && (!host.utf8 || !host.originalsDiffer);
 }
 
 // The next character of the part read as UTF-8, as its cell, or -1 past what is served.
@@ -272,7 +305,8 @@ int16_t textReadLine(TextFile *file, char *line, int16_t size)
 
 const char *hostTextOriginal(const char *command)
 {
-    if (!host.utf8)
+    // Every command the same as its bytes: the command itself (the bytes may be gone).
+    if (!host.utf8 || !host.originalsDiffer)
         return command;
     size_t length = textLength(command);
     PieceCommand piece;

@@ -33,4 +33,10 @@
 // itself. The result is 0-terminated and lasts until the next call or textOpen.
 const char *hostTextOriginal(const char *command);
 
+// The reader's record, [*start, *end), and whether nothing in it is needed any more: no
+// file open, and no command that needs the file's own bytes (a file read as code page
+// 437, or one whose every command is byte for byte what the screen shows). A layer may
+// then give its pages back to the system: zeroed, the record reads as no file read.
+bool hostTextDisposable(uintptr_t *start, uintptr_t *end);
+
 #endif

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "../common/hosttext.h"
+
 // GNU ld places the large-data sections of x86-64 after .bss, in the same segment: the
 // record then follows all other variables, whatever their alignment (the linker sorts
 // the small ones by it). Elsewhere it is one variable among the others, and only the
@@ -28,10 +30,32 @@ PageRange pagesWithin(uintptr_t from, uintptr_t to, uintptr_t pageSize)
     return range;
 }
 
+#ifdef MADV_DONTNEED
+static void giveBackPages(uintptr_t from, uintptr_t to, uintptr_t pageSize)
+{
+    uintptr_t first = (from + pageSize - 1) & ~(pageSize - 1);
+    uintptr_t last = to & ~(pageSize - 1);
+    if (last > first)
+        madvise((void *)first, last - first, MADV_DONTNEED);
+}
+#endif
+
 void memoryGiveBack(uintptr_t heapTop)
 {
 #ifdef MADV_DONTNEED
-    PageRange range = pagesWithin(heapTop, (uintptr_t)-1, (uintptr_t)getpagesize());
+    uintptr_t pageSize = (uintptr_t)getpagesize();
+    PageRange range = pagesWithin(heapTop, (uintptr_t)-1, pageSize);
+    uintptr_t end = (uintptr_t)&layerMemory + sizeof layerMemory;
+    uintptr_t hostStart, hostEnd;
+    if (hostTextDisposable(&hostStart, &hostEnd)) {
+        if (hostStart == end) {
+            // Right after the blocks (the toolchain places it so): one range, so that the
+            // page the two share goes back too.
+            giveBackPages(range.first, hostEnd, pageSize);
+            return;
+        }
+        giveBackPages(hostStart, hostEnd, pageSize);
+    }
     if (range.last > range.first)
         madvise((void *)range.first, range.last - range.first, MADV_DONTNEED);
 #else

@@ -11,7 +11,9 @@
 // it), the output buffer is empty after a flush, and the shadow is either invalid or the
 // same as the screen model (rendererRebuildShadow makes it again after the wait). The
 // free-space figure does not change: it is the room between the heap and the stack, not
-// what is resident.
+// what is resident. The menu file reader's record (pc/common/hosttext) lies beside the
+// record the same way, so that its 5 KB of file buffer leave no gap between the small
+// state and the heap, and goes back with it once nothing in it is needed.
 #ifndef PC_POSIX_BLOCKS_H
 #define PC_POSIX_BLOCKS_H
 
@@ -38,7 +40,9 @@ struct PageRange {
 PageRange pagesWithin(uintptr_t from, uintptr_t to, uintptr_t pageSize);
 
 // Gives back to the system the pages of the record above heapTop (the data area's free
-// part, the shadow and the output buffer). Their contents are undefined afterwards.
+// part, the shadow and the output buffer), and those of the menu file reader's record
+// once nothing in it is needed (hostTextDisposable). Their contents are undefined
+// afterwards.
 void memoryGiveBack(uintptr_t heapTop);
 
 #endif

@@ -3,6 +3,7 @@
 // in-memory PC, alone and under the launcher's loader.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -210,10 +211,16 @@ TEST_P(HostReader, ServesCharactersAndGivesBackTheBytes)
         ASSERT_EQ((size_t)n, std::string(line).size());
         reads.push_back(line);
     }
+    uintptr_t start, end;
+    EXPECT_FALSE(hostTextDisposable(&start, &end)) << "while the file is open";
     textClose(&file);
     ASSERT_EQ(reads.size(), c.reads.size());
     for (size_t i = 0; i < reads.size(); ++i)
         EXPECT_EQ(hex(reads[i]), hex(c.reads[i])) << "read " << i;
+    // The record said to be disposable goes (the POSIX layer gives its pages back, which
+    // reads as zeros): the commands must still run with the file's own bytes.
+    if (hostTextDisposable(&start, &end))
+        memset((void *)start, 0, end - start);
     if (!c.command.empty()) {
         EXPECT_EQ(hex(hostTextOriginal(c.command.c_str())), hex(c.original));
     }
@@ -225,6 +232,41 @@ INSTANTIATE_TEST_SUITE_P(Files, HostReader, ::testing::ValuesIn(fileCases),
                          [](const ::testing::TestParamInfo<FileCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// Once the file is closed, the record is needed only where a command's bytes are not
+// what the screen shows.
+TEST(HostReaderRecord, DisposableOnceClosedUnlessACommandNeedsTheFilesBytes)
+{
+    struct Case {
+        const char *name;
+        std::string file;
+        bool disposable;
+    } cases[] = {
+        {"ascii", "SET TEXT \"x\"\r\ndate\r\n  sleep 60\t\n", true},
+        {"code page 437", "echo \x81\xFF\n", true},
+        {"utf-8 beyond ascii", "date\necho \xC3\xA9\n", false},
+        {"utf-8 in a line no read reaches", [] {
+             std::string lines;
+             for (int i = 0; i < 15; ++i)
+                 lines += "x\n";
+             return lines + "echo \xC3\xA9\n";
+         }(), true},
+        {"nothing", "", true},
+    };
+    for (const Case &c : cases) {
+        simReset();
+        sim.files["f.dat"] = c.file;
+        TextFile file;
+        ASSERT_TRUE(textOpen(&file, "f.dat")) << c.name;
+        char line[80];
+        while (textReadLine(&file, line, sizeof line) != 0) {
+        }
+        textClose(&file);
+        uintptr_t start = 0, end = 0;
+        EXPECT_EQ(hostTextDisposable(&start, &end), c.disposable) << c.name;
+        EXPECT_LT(start, end);
+    }
+}
 
 // ---------------------------------------------------------------- under the loader
 
