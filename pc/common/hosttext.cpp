@@ -30,8 +30,6 @@ struct HostText {
     uint16_t servedEnd;            // UTF-8: the end of the last piece
     bool sourceEnded;
     bool utf8;
-    bool reading;                  // from textOpen to textClose
-    bool originalsDiffer;          // UTF-8: a command's bytes are not its cells
     uint8_t pieceCount;            // UTF-8: the pieces, back to back from the first
     uint16_t pieceStart[readsKept];
     uint16_t pieceEnd[readsKept];
@@ -47,6 +45,11 @@ struct HostText {
 __attribute__((section(".lbss.hosttext")))
 #endif
 static HostText host;
+
+// Apart from the record, so that a command whose bytes are its cells looks at none of the
+// record's pages once they have gone back (each look would map a page again): a file is
+// open, or a command needs the file's own bytes.
+static bool recordNeeded;
 
 // Makes bytes[index] available when the file has it. Only a CP437 file's window slides
 // (pcTextByte); the part of a UTF-8 file fits in the capacity.
@@ -240,6 +243,7 @@ bool textOpen(TextFile *file, const char *path)
 {
     // The bytes are not cleared: only what a file fills of them is ever touched, and so
     // kept in memory.
+    recordNeeded = true;
     host.filled = 0;
     host.at = 0;
     host.servedEnd = 0;
@@ -254,9 +258,7 @@ bool textOpen(TextFile *file, const char *path)
         host.sourceEnded = true;
         return false;
     }
-    host.reading = true;
     host.utf8 = findPieces(file) && !piecesAmbiguous();
-    host.originalsDiffer = host.utf8 && originalsDiffer();
     if (host.utf8 && host.pieceCount > 0) {
         host.at = host.pieceStart[0];
         host.servedEnd = host.pieceEnd[host.pieceCount - 1];
@@ -271,14 +273,14 @@ void textClose(TextFile *file)
     if (file->handle >= 0)
         fileClose(file->handle);
     file->handle = -1;
-    host.reading = false;
+    recordNeeded = host.utf8 && originalsDiffer();
 }
 
 bool hostTextDisposable(uintptr_t *start, uintptr_t *end)
 {
     *start = (uintptr_t)&host;
     *end = *start + sizeof host;
-    return !host.reading && (!host.utf8 || !host.originalsDiffer);
+    return !recordNeeded;
 }
 
 // The next character of the part read as UTF-8, as its cell, or -1 past what is served.
@@ -306,7 +308,7 @@ int16_t textReadLine(TextFile *file, char *line, int16_t size)
 const char *hostTextOriginal(const char *command)
 {
     // Every command the same as its bytes: the command itself (the bytes may be gone).
-    if (!host.utf8 || !host.originalsDiffer)
+    if (!recordNeeded || !host.utf8)
         return command;
     size_t length = textLength(command);
     PieceCommand piece;

@@ -6,9 +6,9 @@
 // after every other variable of the program where the toolchain allows it, so that the
 // small state of all modules and the heap's blocks in use share the first few pages and
 // everything above the heap's top fills pages of its own. Before a wait that can be long
-// (a key, a command) those pages are given back to the system: the part of the data area
-// above the heap's top holds nothing (the heap writes a block's header before it reads
-// it), the output buffer is empty after a flush, and the shadow is either invalid or the
+// (a key, once none has come for a second; a command) those pages are given back to the
+// system: the part of the data area above the heap's top holds nothing (the heap writes
+// a block's header before it reads it), the output buffer is empty after a flush, and the shadow is either invalid or the
 // same as the screen model (rendererRebuildShadow makes it again after the wait). The
 // free-space figure does not change: it is the room between the heap and the stack, not
 // what is resident. The menu file reader's record (pc/common/hosttext) lies beside the
