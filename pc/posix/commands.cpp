@@ -78,8 +78,11 @@ __attribute__((noinline)) int startCommand(const char *path, char **argv, pid_t 
     sigfillset(&all);
     sigemptyset(&empty);
     sigemptyset(&defaults);
+    // Set back only what this layer changed (the signals it catches, and SIGPIPE, which
+    // it ignores): every other signal is still as the program was given it and passes to
+    // the command as it is. Each one set back costs the child a system call.
     for (int s = 1; s < NSIG; ++s)
-        if (!signals.ignoredAtStart[s])
+        if (!signals.ignoredAtStart[s] && (signals.caught[s] || s == SIGPIPE))
             sigaddset(&defaults, s);
     posix_spawnattr_t attributes;
     int error = posix_spawnattr_init(&attributes);

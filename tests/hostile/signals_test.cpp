@@ -426,6 +426,33 @@ TEST_P(IgnoredAtStart, StaysIgnoredInTheCommand)
         << strsignal(c.signal) << " is not ignored in the command: " << line;
 }
 
+// The other way round: what menu itself ignores or catches (interrupt and quit while a
+// command runs, SIGPIPE, its handlers) is the default again in the command.
+TEST(CommandSignals, WhatMenuChangedIsTheDefaultInTheCommand)
+{
+    TempDir dir;
+    dir.write("menu.dat", colourDirectives + "grep ^SigIgn: /proc/$$/status > ignored.txt\n");
+    Options options = programOptions("/bin/sh", dir.path(),
+                                     {"-c", std::string("exec ") + MENU_PROGRAM + " menu.dat"});
+    Terminal term(options);
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return menuReady(t, "grep"); })) << term.dump();
+    term.scribble();
+    term.sendKeys(e2e::keys::enter);
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) {
+        return menuReady(t, "grep") && scribbleLeft(t).empty();
+    })) << term.dump();
+    term.sendKeys(e2e::keys::esc);
+    e2e::ExitResult result = term.waitForExit();
+    EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
+
+    std::string line = firstLine(dir.file("ignored.txt"));
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH})
+        EXPECT_FALSE(mask & (1ull << (signal - 1)))
+            << strsignal(signal) << " is ignored in the command: " << line;
+}
+
 INSTANTIATE_TEST_SUITE_P(Hostile, IgnoredAtStart, ::testing::ValuesIn(ignoredCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
