@@ -400,14 +400,14 @@ const IgnoredCase ignoredCases[] = {
     {"Quit", SIGQUIT, "QUIT"},
 };
 
-TEST_P(IgnoredAtStart, StaysIgnoredInTheCommand)
+// Starts menu by `sh -c "PREFIX exec menu"` on an entry that keeps the SigIgn line of the
+// command's status, chooses it once, leaves, and gives that line.
+void recordCommandIgnored(const std::string &prefix, std::string *line)
 {
-    const IgnoredCase &c = GetParam();
     TempDir dir;
     dir.write("menu.dat", colourDirectives + "grep ^SigIgn: /proc/$$/status > ignored.txt\n");
-    Options options = programOptions(
-        "/bin/sh", dir.path(),
-        {"-c", std::string("trap '' ") + c.trap + "; exec " + MENU_PROGRAM + " menu.dat"});
+    Options options = programOptions("/bin/sh", dir.path(),
+                                     {"-c", prefix + "exec " + MENU_PROGRAM + " menu.dat"});
     Terminal term(options);
     ASSERT_TRUE(term.waitFor([](const Terminal &t) { return menuReady(t, "grep"); })) << term.dump();
     term.scribble();
@@ -418,9 +418,15 @@ TEST_P(IgnoredAtStart, StaysIgnoredInTheCommand)
     term.sendKeys(e2e::keys::esc);
     e2e::ExitResult result = term.waitForExit();
     EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
+    *line = firstLine(dir.file("ignored.txt"));
+    ASSERT_EQ(line->rfind("SigIgn:", 0), 0u) << *line;
+}
 
-    std::string line = firstLine(dir.file("ignored.txt"));
-    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+TEST_P(IgnoredAtStart, StaysIgnoredInTheCommand)
+{
+    const IgnoredCase &c = GetParam();
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(recordCommandIgnored(std::string("trap '' ") + c.trap + "; ", &line));
     unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
     EXPECT_TRUE(mask & (1ull << (c.signal - 1)))
         << strsignal(c.signal) << " is not ignored in the command: " << line;
@@ -430,23 +436,8 @@ TEST_P(IgnoredAtStart, StaysIgnoredInTheCommand)
 // command runs, SIGPIPE, its handlers) is the default again in the command.
 TEST(CommandSignals, WhatMenuChangedIsTheDefaultInTheCommand)
 {
-    TempDir dir;
-    dir.write("menu.dat", colourDirectives + "grep ^SigIgn: /proc/$$/status > ignored.txt\n");
-    Options options = programOptions("/bin/sh", dir.path(),
-                                     {"-c", std::string("exec ") + MENU_PROGRAM + " menu.dat"});
-    Terminal term(options);
-    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return menuReady(t, "grep"); })) << term.dump();
-    term.scribble();
-    term.sendKeys(e2e::keys::enter);
-    ASSERT_TRUE(term.waitFor([](const Terminal &t) {
-        return menuReady(t, "grep") && scribbleLeft(t).empty();
-    })) << term.dump();
-    term.sendKeys(e2e::keys::esc);
-    e2e::ExitResult result = term.waitForExit();
-    EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
-
-    std::string line = firstLine(dir.file("ignored.txt"));
-    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(recordCommandIgnored("", &line));
     unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
     for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH})
         EXPECT_FALSE(mask & (1ull << (signal - 1)))
