@@ -5,6 +5,7 @@
 // draw takes the console back and repaints it all.
 #include "commands.h"
 
+#include "../common/bytes.h"
 #include "../common/hosttext.h"
 #include "../pc.h"
 #include "console.h"
@@ -53,7 +54,7 @@ void buildCommandLine(const char *path, const uint8_t *commandTail)
     WCHAR *line = command.line;
     int at = 0;
     line[at++] = L'"';
-    int pathLength = toWide(path, textLengthOf(path), command.interpreter,
+    int pathLength = toWide(path, (int)textLength(path), command.interpreter,
                             (int)(sizeof command.interpreter / sizeof command.interpreter[0]));
     for (int i = 0; i < pathLength; ++i)
         line[at++] = command.interpreter[i];
@@ -66,7 +67,7 @@ void buildCommandLine(const char *path, const uint8_t *commandTail)
             line[at++] = (WCHAR)tail[i];
         const char *text = tail + 3;
         const char *original = hostTextOriginal(text);
-        int n = textLengthOf(original);
+        int n = (int)textLength(original);
         if (original != text)
             at += toWide(original, n, line + at, longestValue + 1 - at);
         else

@@ -6,6 +6,7 @@
 // - The PC screen is the buffer's top left, so the window is moved there when taken.
 #include "console.h"
 
+#include "../common/bytes.h"
 #include "text.h"
 
 Console console = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, false, false, false, 0, 0,
@@ -123,5 +124,5 @@ void writeHandle(HANDLE handle, const void *bytes, DWORD length)
 
 void writeError(const char *text)
 {
-    writeHandle(GetStdHandle(STD_ERROR_HANDLE), text, (DWORD)textLengthOf(text));
+    writeHandle(GetStdHandle(STD_ERROR_HANDLE), text, (DWORD)textLength(text));
 }

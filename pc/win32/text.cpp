@@ -1,6 +1,7 @@
 // UTF-8 and code page 437 to the system's UTF-16, and back for the environment (text.h).
 #include "text.h"
 
+#include "../common/bytes.h"
 #include "../common/charset.h"
 
 namespace {
@@ -12,14 +13,6 @@ struct TextBuffers {
 } buffers;
 
 } // namespace
-
-int textLengthOf(const char *text)
-{
-    int n = 0;
-    while (text[n] != 0)
-        ++n;
-    return n;
-}
 
 int cp437ToWide(const char *text, int length, WCHAR *out, int capacity)
 {
@@ -47,13 +40,13 @@ int toWide(const char *text, int length, WCHAR *out, int capacity)
 
 const WCHAR *wideOf(const char *text)
 {
-    toWide(text, textLengthOf(text), buffers.wide, longestValue + 1);
+    toWide(text, (int)textLength(text), buffers.wide, longestValue + 1);
     return buffers.wide;
 }
 
 int32_t environmentValue(const char *name, char *buffer, uint32_t size)
 {
-    int nameLength = toWide(name, textLengthOf(name), buffers.name, 256);
+    int nameLength = toWide(name, (int)textLength(name), buffers.name, 256);
     if (nameLength == 0)
         return -1;
     SetLastError(0);

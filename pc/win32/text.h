@@ -12,7 +12,6 @@
 
 enum { longestValue = 32767 };   // the longest environment value Windows keeps
 
-int textLengthOf(const char *text);
 // length bytes into out (capacity units with the 0): UTF-8 where they are valid UTF-8,
 // else code page 437 byte for byte. The units written, without the 0.
 int toWide(const char *text, int length, WCHAR *out, int capacity);
