@@ -37,16 +37,9 @@ for v in $variants; do
     set -- "$@" --menu "$v=$(cd "$dir" && pwd)/menu"
 done
 
-# The first menu screen as the in-memory PC's screen model holds it, as bench/run.sh
-# makes it: with it the driver checks each screen and breaks each resident figure down
-# by mapping (the program's text and data, bss, stack), which tells a page that a
-# switch costs from the stack's run-to-run spread.
-common="bytes heap screenmodel textfile uslayout charset"
-g++ -std=c++17 -O1 -I. -o "$work/screenmodel" bench/screenmodel.cpp pc/sim/*.cpp \
-    $(for f in $common; do echo "pc/common/$f.cpp"; done) menu/*.cpp screen/*.cpp
-/usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
-open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
-"$work/screenmodel" "$work/bench.dat" > "$work/model.txt"
+# The first screen as the in-memory PC holds it, as for bench/run.sh: it tells a page
+# that a switch costs from the stack's run-to-run spread.
+bench/model.sh "$work"
 mkdir -p "$work/run"
 /usr/bin/python3 bench/driver.py --runs "$runs" --workdir "$(cd "$work/run" && pwd)" --peers "" \
     --model "$work/model.txt" "$@"

@@ -31,15 +31,7 @@ build() {
 build "$release"
 build "$work/release-system" -DMUSL_SPECS=none
 
-# The first menu screen as the in-memory PC's screen model holds it.
-# The in-memory PC's own set of the shared layer (as pccommon in CMakeLists.txt): the
-# host's reader and the programs' name and version belong to the real programs.
-g++ -std=c++17 -O1 -I. -o "$work/screenmodel" bench/screenmodel.cpp pc/sim/*.cpp \
-    pc/common/bytes.cpp pc/common/heap.cpp pc/common/screenmodel.cpp \
-    pc/common/textfile.cpp pc/common/uslayout.cpp menu/*.cpp screen/*.cpp
-/usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
-open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
-"$work/screenmodel" "$work/bench.dat" > "$work/model.txt"
+bench/model.sh "$work"
 
 libcOf() { sed -n 's/^MENU_LIBC:[A-Z]*=//p' "$1/CMakeCache.txt"; }
 libc=$(libcOf "$release")
