@@ -781,3 +781,98 @@ TEST(MenuScreen, TheBundledSampleFileShows)
 }
 
 }  // namespace
+
+namespace {
+
+// The PC's underline cursor while menu holds the terminal (a block would hide the
+// highlighted label's first letter), and the terminal's own shape back at every
+// hand-back: a command, the end by Esc, a fatal message, SIGTERM. (A stop is the
+// signal tests', which look at the terminal while the job is stopped.)
+enum class HandBack { command, esc, fatal, sigterm };
+struct HandBackCase {
+    const char *name;
+    HandBack how;
+    std::string term;
+    bool shapes;     // the terminal takes DECSCUSR
+};
+
+void PrintTo(const HandBackCase &c, std::ostream *out) { *out << c.name; }
+
+const HandBackCase handBackCases[] = {
+    {"Command", HandBack::command, "xterm-256color", true},
+    {"Esc", HandBack::esc, "xterm-256color", true},
+    {"FatalMessage", HandBack::fatal, "xterm-256color", true},
+    {"Sigterm", HandBack::sigterm, "xterm-256color", true},
+    // The Linux console's cursor is its own underline already, and older consoles print
+    // what they do not know: left alone.
+    {"EscOnTheLinuxConsole", HandBack::esc, "linux", false},
+};
+
+class MenuCursor : public ::testing::TestWithParam<HandBackCase> {};
+
+TEST_P(MenuCursor, UnderlineWhileShownTheTerminalsOwnAtEveryHandBack)
+{
+    const HandBackCase &c = GetParam();
+    TempDir dir;
+    dir.write("menu.dat", commands.text);
+    Options options = menuOptions(dir);
+    options.term = c.term;
+    if (c.how == HandBack::fatal)
+        options.env["COMSPEC"] = dir.file("no-such-interpreter");
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
+    EXPECT_EQ(e2e::lastCursorShape(term.output()), c.shapes ? "4" : "");
+    switch (c.how) {
+    case HandBack::command:
+        term.sendKeys(keys::right + keys::enter);
+        ASSERT_TRUE(term.waitFor([](const Terminal &t) { return t.text(22, 16, 11) == "OUTPUT-MARK"; }))
+            << term.dump();
+        EXPECT_EQ(e2e::lastCursorShape(term.output()), "0");
+        term.sendKeys(keys::enter);
+        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
+        EXPECT_EQ(e2e::lastCursorShape(term.output()), "4");
+        expectCleanEnd(term);
+        break;
+    case HandBack::esc:
+        expectCleanEnd(term);
+        EXPECT_EQ(e2e::lastCursorShape(term.output()), c.shapes ? "0" : "");
+        break;
+    case HandBack::fatal:
+    case HandBack::sigterm: {
+        if (c.how == HandBack::fatal)
+            term.sendKeys(keys::enter);
+        else
+            kill(term.pid(), SIGTERM);
+        e2e::ExitResult result = term.waitForExit();
+        EXPECT_TRUE(c.how == HandBack::fatal ? result.exited && result.status == 1
+                                             : result.signaled && result.signal == SIGTERM)
+            << term.dump();
+        EXPECT_EQ(e2e::lastCursorShape(term.output()), "0");
+        EXPECT_EQ(e2e::givenBackProblem(term, term.termiosAtExit()), "");
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HandBacks, MenuCursor, ::testing::ValuesIn(handBackCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The end leaves the terminal's default colours in every colour mode, as with NO_COLOR.
+TEST(MenuEnd, DefaultColoursInEveryColourMode)
+{
+    const std::map<std::string, std::optional<std::string>> modes[] = {
+        {{"COLORTERM", "truecolor"}}, {{"COLORTERM", std::nullopt}}, {{"MENU_COLORS", "16"}},
+        {{"NO_COLOR", "1"}}};
+    for (auto &env : modes) {
+        TempDir dir;
+        dir.write("menu.dat", sample.text);
+        Options options = menuOptions(dir);
+        for (auto &[name, value] : env)
+            options.env[name] = value;
+        Terminal term(options);
+        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return t.text(12, 54, 18) == productTitle ? "" : "no title"; }));
+        expectCleanEnd(term);
+    }
+}
+
+}  // namespace
