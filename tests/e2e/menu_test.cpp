@@ -595,6 +595,8 @@ const CharsetCase charsetCases[] = {
     {"NoLocaleAtAll", {{"LC_ALL", unset}, {"LANG", unset}}, "xterm-256color", U'\u250C', U'\u2500'},
     {"Latin1", {{"LC_ALL", unset}, {"LANG", "de_DE.ISO-8859-1"}}, "screen", U'\u250C', U'\u2500'},
     {"NoLineDrawingSet", {{"LC_ALL", "C"}}, "ansi", U'+', U'='},
+    // A Linux console that is not in Unicode mode (a pty never is): its own line-drawing set.
+    {"LinuxConsoleNotInUnicodeMode", {{"LC_ALL", "C"}}, "linux", U'\u250C', U'\u2500'},
 };
 
 class MenuCharset
