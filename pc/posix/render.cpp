@@ -265,11 +265,19 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
 
 // ---------------------------------------------------------------- state
 
+static bool inLineSet(const Renderer *r, uint8_t ch)
+{
+    return (r->inLineSet[ch >> 3] >> (ch & 7)) & 1;
+}
+
 static void initGlyphs(Renderer *r)
 {
     for (int c = 0; c < 256; ++c) {
         uint8_t line = r->utf8 || !r->traits.lineDrawing ? 0 : glyphLineDrawing((uint8_t)c);
-        r->glyphInLineSet[c] = line != 0;
+        if (line != 0)
+            r->inLineSet[c >> 3] |= (uint8_t)(1u << (c & 7));
+        else
+            r->inLineSet[c >> 3] &= (uint8_t)~(1u << (c & 7));
         if (line != 0) {
             r->glyph[c][0] = line;
             r->glyphLength[c] = 1;
@@ -291,7 +299,7 @@ void rendererSetTraits(Renderer *r, TerminalTraits traits)
 // updates is left writing text.
 static void sendGlyph(Renderer *r, Output *out, uint8_t ch)
 {
-    bool line = r->glyphInLineSet[ch] != 0;
+    bool line = inLineSet(r, ch);
     if (line != r->lineSet) {
         outputText(out, line ? "\x1b(0" : "\x1b(B");
         r->lineSet = line;
@@ -404,7 +412,7 @@ static int rewriteCost(const Renderer *r, const ScreenModel *model, int row, int
         } else if (shown != ch || !samePen(penOfCode(r->shownPen[row][c], r->colors), r->pen)) {
             return -1;
         }
-        if ((r->glyphInLineSet[ch == 0 ? ' ' : ch] != 0) != r->lineSet)
+        if (inLineSet(r, ch == 0 ? (uint8_t)' ' : ch) != r->lineSet)
             return -1;
         cost += r->glyphLength[ch == 0 ? ' ' : ch];
         if (cost > 8)

@@ -92,7 +92,7 @@ struct Renderer {
     int cursorVisible;               // -1 not known, 0 hidden, 1 shown
     uint8_t glyph[256][3];
     uint8_t glyphLength[256];
-    uint8_t glyphInLineSet[256];     // the glyph is a byte of the line-drawing set
+    uint8_t inLineSet[32];           // bit per character: its glyph is of the line-drawing set
 };
 
 void rendererInit(Renderer *r, RendererShadow *shadow, bool utf8, ColorMode colors, int rows,
