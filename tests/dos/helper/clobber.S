@@ -1,9 +1,9 @@
 // The resident part of CLOBBER: a 386-aware BIOS or resident program as the PC's
 // conventions allow it to be. A call made by the program being run (its code segment is
 // the current program's) goes on to the service before and comes back with the 16-bit
-// registers and the flags the service gave back, and the upper halves of EAX, EBX, ECX,
-// EDX, ESI, EDI, EBP and ESP changed. Every other call (DOS's own, the key feeder's)
-// goes on to the service as if CLOBBER were not there.
+// registers, DS, ES and the flags the service gave back, but with the upper halves of
+// EAX, EBX, ECX, EDX, ESI, EDI, EBP and ESP changed, and FS and GS. Every other call
+// (DOS's own, the key feeder's) goes on to the service as if CLOBBER were not there.
     .code16
     .text
 
@@ -50,7 +50,12 @@ clobber:
     popw %ax
     popw %bp
     popfw
-    // From here on the flags are the interrupt frame's.
+    // From here on the flags are the interrupt frame's. FS and GS, which no convention
+    // of the 8086's time knows, come back changed too.
+    pushw $0xF5F5
+    popw %fs
+    pushw $0x6565
+    popw %gs
     xorl $0xDEAD0000, %eax
     xorl $0xBEEF0000, %ebx
     xorl $0xFACE0000, %ecx

@@ -3,8 +3,9 @@
 //
 //   CLOBBER      stays resident: after every call to interrupts 10h, 16h, 21h and 33h
 //                that the program being run makes, the upper halves of the 32-bit
-//                general registers (ESP's too) come back changed; the 16-bit registers
-//                and the flags are what the service gave back (clobber.S).
+//                general registers (ESP's too) and FS and GS come back changed; the
+//                16-bit registers, DS, ES and the flags are what the service gave back
+//                (clobber.S).
 //   CLOBBER /A   the same, and AX comes back with its lowest bit changed: a resident
 //                that breaks the 16-bit conventions as well, which the tests must notice.
 #include "pc/pc.h"
