@@ -277,7 +277,10 @@ static void dosWrite(int16_t handle, const char *bytes, uint16_t count)
     if (count == 0)
         return;
     uint16_t ax = 0x4000;
-    asm volatile("callw interrupt21" : "+a"(ax) : "b"(handle), "c"(count), "d"(bytes) : "cc", "memory");
+    asm volatile("callw interrupt21"
+                 : "+a"(ax)
+                 : "b"(handle), "c"(count), "d"(bytes)
+                 : "cc", "memory");
 }
 
 // A text stream: every line feed goes out as carriage return and line feed.

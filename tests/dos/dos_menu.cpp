@@ -143,16 +143,17 @@ TEST_P(DosMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
 
 TEST_P(DosMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
 {
-    DosBox box("enter", GetParam());
-    box.put("VT7100.DAT",
-            "SET TEXT \"Commands\"\r\n"
-            "WRITE one two  three\r\n"
-            "NOTICE\r\n"
-            "keyfeed /m c:\\MEM.TXT\r\n");
-    box.put("WRITE.BAT", "@echo off\r\necho %1 %2 %3 > WROTE.TXT\r\n");
+    const std::string menuFile = "SET TEXT \"Commands\"\r\n"
+                                 "WRITE one two  three\r\n"
+                                 "NOTICE\r\n"
+                                 "keyfeed /m c:\\MEM.TXT\r\n";
     // Run WRITE; move to NOTICE and run it, answering it with an extended key; run the
     // memory probe (the last entry); leave.
-    box.keys({enter, right, enter, left, end, enter, esc});
+    const std::vector<uint16_t> script = {enter, right, enter, left, end, enter, esc};
+    DosBox box("enter", GetParam());
+    box.put("VT7100.DAT", menuFile);
+    box.put("WRITE.BAT", "@echo off\r\necho %1 %2 %3 > WROTE.TXT\r\n");
+    box.keys(script);
     box.command("menu");
     box.saveErrorlevel("RC.TXT");
     RUN_DOSBOX(box);
@@ -167,6 +168,10 @@ TEST_P(DosMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
     EXPECT_EQ(menu.cursorColumn, 3);
     for (size_t i : {1, 4, 6})
         expectSameCells(waits[i], menu, "wait " + std::to_string(i));
+    // The menu's own screens, before and after the first command, are the in-memory PC's.
+    for (size_t i : {0, 2})
+        expectSameScreen(waits[i], simScreenAtWait(menuFile, script, i),
+                         "wait " + std::to_string(i));
 
     EXPECT_EQ(waits[2].cursorColumn, 10);   // NOTICE
     const DosScreen &notice = waits[3];
