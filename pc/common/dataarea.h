@@ -9,6 +9,13 @@
 
 enum { dataAreaSize = 12288 };   // the program's data area, as on the PC (768 paragraphs)
 
+// The records whose pages go back to the system while the program waits (the POSIX
+// layer's blocks, the menu file reader's record) start on a page and fill whole pages:
+// alignas is honoured by every compiler and linker alike, where a section of its own
+// was placed after the other variables by only some of them. A system of larger pages
+// gives back the pages wholly inside a record.
+enum { recordAlignment = 4096 };
+
 // The stack of the PC program stands at the top of the area at base and grows down by
 // as much as this process's stack has grown from stackBase (the entry's frame) to frame.
 uintptr_t dataAreaStackAt(uintptr_t base, uintptr_t stackBase, uintptr_t frame);

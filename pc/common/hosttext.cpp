@@ -4,6 +4,7 @@
 #include "../pc.h"
 #include "bytes.h"
 #include "charset.h"
+#include "dataarea.h"
 
 enum {
     readsKept = 15,            // the menu's reads of its file
@@ -24,7 +25,7 @@ enum {
 // The one file being read, and what stays of it for the commands. The bytes come last:
 // a file fills them from the front, so the fields and a short file's bytes share a page
 // and the rest of the buffer is never touched.
-struct HostText {
+struct alignas(recordAlignment) HostText {
     uint16_t filled;
     uint16_t at;                   // the next byte to serve
     uint16_t servedEnd;            // UTF-8: the end of the last piece
@@ -37,13 +38,9 @@ struct HostText {
     uint8_t bytes[keptCapacity];   // the file from its start; a window for a CP437 file
 };
 
-// Where the toolchain allows it, after all other variables, beside the layer's large
-// blocks (the POSIX layer's blocks.h): the small state of the programs then shares fewer
-// pages, and once the record is disposable (hostTextDisposable) its pages can go back to
-// the system with the blocks.
-#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
-__attribute__((section(".lbss.hosttext")))
-#endif
+// Pages of its own, so that the small state of the programs shares none with it, and
+// once the record is disposable (hostTextDisposable) all of it can go back to the system
+// with the layer's blocks.
 static HostText host;
 
 // Apart from the record, so that a command whose bytes are its cells looks at none of the

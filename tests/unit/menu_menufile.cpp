@@ -260,7 +260,7 @@ TEST_F(MenuFileTest, AReadErrorCountsAsTheEnd)
 
 TEST_F(MenuFileTest, NoCommandsDefined)
 {
-    const char *files[] = {"", "\n\n  \t\n", "SET TEXT hello\nSET COLOR BACKGRND BLUE\n", "\x1A" "A a\n"};
+    const char *files[] = {"", "\n\n  \t\n", "SET TEXT hello\nSET COLOR BACKGRND BLUE\n", ("\x1A" "A a\n")};
     for (const char *file : files) {
         resetMenuState();
         EXPECT_EQ(load(file), 1) << file;

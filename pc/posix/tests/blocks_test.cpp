@@ -2,6 +2,8 @@
 // above the heap's top, never a byte below it or outside the blocks.
 #include "pc/posix/blocks.h"
 
+#include "pc/common/hosttext.h"
+
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -33,7 +35,14 @@ TEST(Blocks, WholePagesAboveTheHeapTopGoBackTheRestStays)
         EXPECT_GT(range.last, range.first);   // the buffers alone are several pages
         const uint8_t *bytes = (const uint8_t *)&layerMemory;
         for (uintptr_t a = start; a < end; ++a) {
-            uint8_t want = a >= range.first && a < range.last ? 0 : 0x5A;
+            const bool givenBack = a >= range.first && a < range.last;
+#ifndef __linux__
+            // Only Linux promises zeros where pages went back; elsewhere they may keep
+            // their bytes, and what is checked is that nothing else changed.
+            if (givenBack)
+                continue;
+#endif
+            uint8_t want = givenBack ? 0 : 0x5A;
             if (bytes[a - start] != want) {
                 ADD_FAILURE() << "byte " << (a - start) << " of the blocks is "
                               << (int)bytes[a - start] << " after giving back above "
@@ -42,12 +51,30 @@ TEST(Blocks, WholePagesAboveTheHeapTopGoBackTheRestStays)
             }
         }
     }
+    // The records fill whole pages of their own, whatever the compiler: nothing else can
+    // lie on a page that goes back.
+    EXPECT_EQ(start % recordAlignment, 0u);
+    EXPECT_EQ(sizeof layerMemory % recordAlignment, 0u);
     // Given back and not touched since: not resident.
     memset(&layerMemory, 0x5A, sizeof layerMemory);
     memoryGiveBack(start);
     PageRange range = pagesWithin(start, (uintptr_t)-1, page);
     for (uintptr_t p = range.first; p < range.last; p += page)
         EXPECT_FALSE(resident(p)) << "page " << (p - range.first) / page;
+}
+
+// The menu file reader's record, disposable with no file open: all of its pages go back.
+TEST(Blocks, TheReadersRecordGoesBackWhole)
+{
+    uintptr_t start, end;
+    ASSERT_TRUE(hostTextDisposable(&start, &end));
+    EXPECT_EQ(start % recordAlignment, 0u);
+    EXPECT_EQ((end - start) % recordAlignment, 0u);
+    memset((void *)start, 0x5A, end - start);
+    memoryGiveBack((uintptr_t)&layerMemory + sizeof layerMemory);
+    const uintptr_t page = (uintptr_t)getpagesize();
+    for (uintptr_t p = start; p + page <= end; p += page)
+        EXPECT_FALSE(resident(p)) << "page " << (p - start) / page;
 }
 
 } // namespace

@@ -119,11 +119,8 @@ TEST(Keys, SingleBytes)
         {"1", 0x0231, "1"},        {"0", 0x0B30, "0"},       {"!", 0x0221, "!"},
         {"/", 0x352F, "/"},        {"~", 0x297E, "~"},       {"\x03", 0x2E03, "ctrl-c"},
         {"\x01", 0x1E01, "ctrl-a"}, {"\x1a", 0x2C1A, "ctrl-z"}, {"\x0a", 0x240A, "ctrl-j"},
-        {std::string(1, '\0').c_str(), 0, "placeholder"},
     };
     for (const Case &c : singles) {
-        if (c.key == 0)
-            continue;
         auto keys = keysOf(c.bytes);
         ASSERT_EQ(keys.size(), 1u) << c.what;
         EXPECT_EQ(keys[0], c.key) << c.what;
