@@ -81,7 +81,7 @@ test-windows: deps windows
 
 # The release programs: static, against musl where installed (cmake/musl.cmake).
 release: deps
-	bench/release.sh
+	tools/release.sh
 
 # The release build, as `cmake --install build-release` installs it.
 install: release

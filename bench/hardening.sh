@@ -30,7 +30,7 @@ for v in $variants; do
     dir=$work/$v
     rm -rf "$dir"
     # shellcheck disable=SC2046
-    if ! RELEASE_BUILD=$dir bench/release.sh $(flags "$v") > "$work/$v.log" 2>&1; then
+    if ! RELEASE_BUILD=$dir tools/release.sh $(flags "$v") > "$work/$v.log" 2>&1; then
         cat "$work/$v.log"
         exit 1
     fi
