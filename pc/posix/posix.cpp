@@ -18,7 +18,6 @@
 //   memory     the data area and the room a command could have
 //   blocks     the large blocks (data area, shadow, output buffer) and what of them goes
 //              back to the system while the program waits
-//   localtime  the zone read for the time of day, nothing of it kept (pure)
 //   services   the PC services of pc/pc.h over all of these (the video services and
 //              the extended key's two reads in pc/common/hostservices, shared with Windows)
 //   settings   parsers of the settings in the environment (the numbers and the pace

@@ -21,7 +21,6 @@
 #include "commands.h"
 #include "files.h"
 #include "input.h"
-#include "localtime.h"
 #include "memory.h"
 #include "services.h"
 #include "signals.h"
@@ -122,9 +121,10 @@ void dosGetTime(uint16_t *cx, uint16_t *dx)
 {
     struct timespec now;
     readRealTime(&now);
-    // Our own reading of the zone (localtime.h): the C library's would keep it mapped.
-    int64_t local = (int64_t)now.tv_sec + localOffsetAt(getenv("TZ"), now.tv_sec);
-    int64_t second = local % 86400;
+    // The hour of the system clock in UTC: the time seeds the title's reveal order and
+    // nothing shows it, and the C library's local time would keep the zone file mapped
+    // in every session.
+    int64_t second = (int64_t)now.tv_sec % 86400;
     if (second < 0)
         second += 86400;
     int hundredths = (int)(now.tv_nsec / 10000000);
