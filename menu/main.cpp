@@ -1,9 +1,9 @@
 // The launcher's start, its one loop and its end.
 #include "main.h"
 
-#include "../pc/common/bytes.h"
+#include "../lib/bytes.h"
 #include "../pc/pc.h"
-#include "../screen/screen.h"
+#include "../lib/draw.h"
 #include "menubar.h"
 #include "menufile.h"
 #include "runner.h"

@@ -2,9 +2,9 @@
 // its colour and prompt directives.
 #include "menufile.h"
 
-#include "../pc/common/bytes.h"
-#include "../pc/common/heap.h"
-#include "../pc/common/textfile.h"
+#include "../lib/bytes.h"
+#include "../lib/heap.h"
+#include "../pc/dos/textfile.h"
 #include "../pc/pc.h"
 #include "support.h"
 

@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-#include "../pc/common/bytes.h"
-#include "../screen/screen.h"
+#include "../lib/bytes.h"
+#include "../lib/draw.h"
 
 struct MenuItem {
     char *text;             // the whole trimmed line, which is also the command

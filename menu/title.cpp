@@ -1,7 +1,7 @@
 #include "title.h"
 
 #include "../pc/pc.h"
-#include "../screen/screen.h"
+#include "../lib/draw.h"
 #include "support.h"
 
 // The picture, made from tools/title.txt by tools/make_title_art.py.

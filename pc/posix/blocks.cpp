@@ -3,7 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "../common/hosttext.h"
+#include "../host/hosttext.h"
 
 LayerMemory layerMemory;
 

@@ -19,7 +19,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../common/dataarea.h"
+#include "../host/dataarea.h"
 #include "render.h"
 
 struct alignas(recordAlignment) LayerMemory {

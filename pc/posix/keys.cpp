@@ -1,6 +1,6 @@
 #include "keys.h"
 
-#include "../common/uslayout.h"
+#include "../host/uslayout.h"
 #include "glyphs.h"
 
 enum : uint8_t { escape = 0x1B };

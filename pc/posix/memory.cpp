@@ -12,7 +12,7 @@
 #include <sys/sysinfo.h>
 #endif
 
-#include "../common/dataarea.h"
+#include "../host/dataarea.h"
 #include "blocks.h"
 
 namespace {

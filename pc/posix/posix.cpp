@@ -26,8 +26,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../common/screenmodel.h"
-#include "../common/settings.h"
+#include "../host/screenmodel.h"
+#include "../host/settings.h"
 #include "../pc.h"
 #include "companion.h"
 #include "files.h"

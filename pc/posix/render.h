@@ -17,7 +17,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../common/screenmodel.h"
+#include "../host/screenmodel.h"
 
 enum ColorMode {
     colorSixteen,      // SGR 30-37, 90-97 and 40-47 (100-107 for a bright border)

@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../common/hostservices.h"
-#include "../common/screenmodel.h"
+#include "../host/hostservices.h"
+#include "../host/screenmodel.h"
 #include "../pc.h"
 #include "commands.h"
 #include "files.h"

@@ -21,8 +21,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "../common/charset.h"
-#include "../common/screenmodel.h"
+#include "../host/charset.h"
+#include "../host/screenmodel.h"
 #include "signals.h"
 #include "terminal.h"
 

@@ -51,8 +51,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "../common/heap.h"
-#include "../common/screenmodel.h"
+#include "../../lib/heap.h"
+#include "../host/screenmodel.h"
 #include "blocks.h"
 #include "settings.h"
 #include "signals.h"

@@ -6,7 +6,7 @@
 // - The PC screen is the buffer's top left, so the window is moved there when taken.
 #include "console.h"
 
-#include "../common/bytes.h"
+#include "../../lib/bytes.h"
 #include "text.h"
 
 Console console = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, false, false, false, 0, 0,

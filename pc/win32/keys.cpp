@@ -1,7 +1,7 @@
 #include "keys.h"
 
-#include "../common/uslayout.h"
-#include "../common/charset.h"
+#include "../host/uslayout.h"
+#include "../host/charset.h"
 
 namespace {
 

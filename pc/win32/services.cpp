@@ -8,15 +8,15 @@
 //   stopped by Ctrl-C (0xC000013A). At menu's keyboard read it is the key 0x2E03;
 //   Ctrl-Break (0x0000) is no key of the bar's there and is dropped.
 // - Every way out flushes the screen, gives the console back and closes the files.
-#include "../common/hostservices.h"
-#include "../common/screenmodel.h"
+#include "../host/hostservices.h"
+#include "../host/screenmodel.h"
 #include "../pc.h"
 #include "commands.h"
 #include "console.h"
 #include "files.h"
 #include "input.h"
 #include "memory.h"
-#include "screen.h"
+#include "consoleview.h"
 #include "streams.h"
 #include "text.h"
 

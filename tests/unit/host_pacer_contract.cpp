@@ -4,7 +4,7 @@
 // would switch the reveal's pacing off without a word; this is where it shows.
 #include <gtest/gtest.h>
 
-#include "pc/common/pacer.h"
+#include "pc/host/pacer.h"
 #include "pc/sim/sim.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "menu/menufile.h"
 #include "menu_fixture.h"
-#include "pc/common/charset.h"
-#include "pc/common/hosttext.h"
+#include "pc/host/charset.h"
+#include "pc/host/hosttext.h"
 
 namespace {
 

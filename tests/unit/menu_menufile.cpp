@@ -8,7 +8,7 @@
 
 #include "menu/menubar.h"
 #include "menu/menufile.h"
-#include "pc/common/heap.h"
+#include "lib/heap.h"
 #include "menu_fixture.h"
 
 namespace {

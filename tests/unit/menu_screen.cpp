@@ -1,7 +1,7 @@
 // The screen primitives against the BIOS effects they promise.
 #include <gtest/gtest.h>
 
-#include "screen/screen.h"
+#include "lib/draw.h"
 #include "menu_fixture.h"
 
 namespace {

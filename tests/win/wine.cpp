@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/common/charset.h"
+#include "pc/host/charset.h"
 
 extern char **environ;
 

@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "draw.h"
 
 #include "../pc/pc.h"
 

@@ -2,7 +2,7 @@
 #include "hosttext.h"
 
 #include "../pc.h"
-#include "bytes.h"
+#include "../../lib/bytes.h"
 #include "charset.h"
 #include "dataarea.h"
 

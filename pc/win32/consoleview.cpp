@@ -1,8 +1,8 @@
 // The screen model's changes written to the console (screen.h).
-#include "screen.h"
+#include "consoleview.h"
 
-#include "../common/charset.h"
-#include "../common/screenmodel.h"
+#include "../host/charset.h"
+#include "../host/screenmodel.h"
 #include "console.h"
 
 namespace {

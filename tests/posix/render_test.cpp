@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "pc/common/screenmodel.h"
+#include "pc/host/screenmodel.h"
 #include "pc/posix/glyphs.h"
 #include "pc/posix/render.h"
 #include "vtscreen.h"

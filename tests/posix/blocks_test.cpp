@@ -2,7 +2,7 @@
 // above the heap's top, never a byte below it or outside the blocks.
 #include "pc/posix/blocks.h"
 
-#include "pc/common/hosttext.h"
+#include "pc/host/hosttext.h"
 
 #include <gtest/gtest.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 #include "heap.h"
 
-#include "../pc.h"
+#include "../pc/pc.h"
 
 // Every block starts with a header; blocks lie back to back from the heap's base up to
 // its top. Sizes include the header and keep the alignment of a pointer.

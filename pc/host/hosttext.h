@@ -24,7 +24,7 @@
 #ifndef PC_COMMON_HOSTTEXT_H
 #define PC_COMMON_HOSTTEXT_H
 
-#include "textfile.h"
+#include "../dos/textfile.h"
 
 // The file's own bytes for a command text made from a piece that a read served from a
 // file read as UTF-8: the piece cut at its first 0 byte, trimmed of blanks, tabs and line

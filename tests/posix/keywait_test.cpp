@@ -2,7 +2,7 @@
 // a key that comes sooner finds every page as it was, a wait with a deadline (the lone
 // Esc's, the pacer's) never gives anything back, and a key after the give-back is read
 // as any other.
-#include "pc/common/heap.h"
+#include "lib/heap.h"
 #include "pc/posix/blocks.h"
 #include "pc/posix/signals.h"
 #include "pc/posix/terminal.h"
