@@ -7,4 +7,10 @@
 #endif
 
 extern const char programIdent[];
-__attribute__((used, retain)) const char programIdent[] = "@(#)" PROGRAM_IDENT;
+#ifdef __ELF__
+__attribute__((used, retain))
+#else
+// A PE link knows no retain: the Windows build names the symbol to the linker instead.
+__attribute__((used))
+#endif
+const char programIdent[] = "@(#)" PROGRAM_IDENT;

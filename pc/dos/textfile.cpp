@@ -1,5 +1,6 @@
-#include "textfile.h"
-
+// The PC's reader of text files (the contract in pc.h): one byte a character, in
+// reads of the raw file service. DOS and the in-memory PC link it; the host layers link
+// pc/host/hosttext.cpp instead.
 #include "../pc.h"
 
 bool textOpen(TextFile *file, const char *path)

@@ -7,8 +7,8 @@
 #include "dataarea.h"
 
 enum {
-    readsKept = 15,            // the menu's reads of its file
-    charactersPerRead = 79,    // each 79 characters and a terminator
+    readsKept = textReadCount,          // the reads a program makes of its file
+    charactersPerRead = textLineLength, // each at most this many and a terminator
     bytesPerCharacter = 4,     // the longest UTF-8 character
     byteOrderMarkLength = 3,
     // Read as the PC's reader reads, so that a file that changes while it is read (a
@@ -65,11 +65,6 @@ static bool have(TextFile *file, uint16_t index)
         host.filled = (uint16_t)(host.filled + got);
     }
     return true;
-}
-
-static bool isWhite(uint8_t c)
-{
-    return c == ' ' || c == '\t' || c == '\n';
 }
 
 // ---------------------------------------------------------------- code page 437
@@ -177,9 +172,9 @@ static void commandOf(uint8_t piece, PieceCommand *command)
     }
     offsets[count] = at;
     uint16_t first = 0, last = count;
-    while (first < last && isWhite(command->cells[first]))
+    while (first < last && textIsBlank((char)command->cells[first]))
         ++first;
-    while (last > first && isWhite(command->cells[last - 1]))
+    while (last > first && textIsBlank((char)command->cells[last - 1]))
         --last;
     for (uint16_t k = first; k < last; ++k)
         if (command->cells[k] == '\r') {

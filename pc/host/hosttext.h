@@ -1,10 +1,10 @@
 // The menu file as a host layer (POSIX, Windows) reads it: the text-mode reader of
-// textfile.h for the same callers, with the host's character set. DOS links the PC's
-// reader, textfile.cpp, instead; the two are never linked together.
+// pc.h, under its contract, with the host's character set. DOS and the in-memory PC link
+// the PC's reader, pc/dos/textfile.cpp, instead; the two are never linked together.
 //
 // The choice is made per file, at textOpen. The reader takes in as much of the file as
-// the menu's reads can take (15 reads of at most 79 characters: the part after that is
-// never read) and looks at it:
+// a program's reads can take (textReadCount reads of at most textLineLength characters:
+// the part after that is never read) and looks at it:
 // - When that part is valid UTF-8 (pure ASCII is; a byte order mark at the very start is
 //   skipped, elsewhere it is a character like any other), each read gives characters:
 //   at most 79 and a terminator, a line feed ending it, each character one code page 437
@@ -21,10 +21,10 @@
 // reads); a larger size still gets at most 79. Its part stays in the layer (outside the
 // programs' data area) after textClose, until the next textOpen, so that a command taken
 // from it runs with the file's own bytes (hostTextOriginal).
-#ifndef PC_COMMON_HOSTTEXT_H
-#define PC_COMMON_HOSTTEXT_H
+#ifndef PC_HOST_HOSTTEXT_H
+#define PC_HOST_HOSTTEXT_H
 
-#include "../dos/textfile.h"
+#include "../pc.h"
 
 // The file's own bytes for a command text made from a piece that a read served from a
 // file read as UTF-8: the piece cut at its first 0 byte, trimmed of blanks, tabs and line

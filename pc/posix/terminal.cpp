@@ -222,7 +222,7 @@ void writeAll(int fd, const void *bytes, size_t length, int *error)
     }
 }
 
-void writeText(int fd, const char *text)
+void writeString(int fd, const char *text)
 {
     writeAll(fd, text, strlen(text), 0);
 }
@@ -232,7 +232,7 @@ void complain(const char *first, const char *second, const char *third)
     const char *parts[] = {programName, ": ", first, second, third};
     for (const char *part : parts)
         if (part != 0)
-            writeText(2, part);
+            writeString(2, part);
 }
 
 [[noreturn]] void terminalLost()
