@@ -3,25 +3,10 @@
 #include <set>
 #include <string>
 
+#include "pc/host/charset.h"
 #include "pc/posix/glyphs.h"
 
 namespace {
-
-std::string utf8Of(uint32_t point)
-{
-    std::string s;
-    if (point < 0x80) {
-        s += (char)point;
-    } else if (point < 0x800) {
-        s += (char)(0xC0 | (point >> 6));
-        s += (char)(0x80 | (point & 0x3F));
-    } else {
-        s += (char)(0xE0 | (point >> 12));
-        s += (char)(0x80 | ((point >> 6) & 0x3F));
-        s += (char)(0x80 | (point & 0x3F));
-    }
-    return s;
-}
 
 std::string glyph(uint8_t c, bool utf8)
 {
@@ -49,7 +34,11 @@ TEST(Glyphs, EveryByteHasItsOwnPrintableGlyph)
     for (int c = 0; c < 256; ++c) {
         uint32_t point = cp437CodePoint((uint8_t)c);
         EXPECT_FALSE(point < 0x20 || (point >= 0x7F && point < 0xA0)) << "byte " << c;
-        EXPECT_EQ(glyph((uint8_t)c, true), utf8Of(point));
+        // The glyph is that character and nothing more, as the shared decoder reads it.
+        std::string g = glyph((uint8_t)c, true);
+        uint32_t decoded = 0;
+        EXPECT_EQ(utf8Decode((const uint8_t *)g.data(), g.size(), &decoded), (int)g.size());
+        EXPECT_EQ(decoded, point) << "byte " << c;
         if (c != 0) {
             EXPECT_TRUE(seen.insert(point).second) << "byte " << c << " shares a glyph";
         }

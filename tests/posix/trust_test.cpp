@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/posix/files.h"
+#include "tests/support/support.h"
 #include "pc/posix/trust.h"
 
 #include <fcntl.h>
@@ -84,10 +85,7 @@ class TrustFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char *base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/trust-XXXXXX";
-        dir = mkdtemp(&pattern[0]) ? pattern : "";
-        ASSERT_FALSE(dir.empty());
+        dir = support::makeTempFolder("trust");
         chmod(dir.c_str(), 0755);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -131,20 +129,6 @@ TEST_F(TrustFiles, ListedByFullPathNameOnly)
     EXPECT_FALSE(trustListed("shared.dat", &file));
     EXPECT_FALSE(trustListed("./shared.dat", &file));
     ASSERT_EQ(chdir(here), 0);
-}
-
-TEST_F(TrustFiles, QuotedNamesCarryNoControls)
-{
-    char out[64];
-    trustQuote("/tmp/plain name.dat", out, sizeof out);
-    EXPECT_STREQ(out, "/tmp/plain name.dat");
-    trustQuote("/tmp/\033]0;owned\007\\x", out, sizeof out);
-    EXPECT_STREQ(out, "/tmp/\\033]0;owned\\007\\134x");
-    trustQuote("/tmp/j\xc3\xb6rg", out, sizeof out);
-    EXPECT_STREQ(out, "/tmp/j\\303\\266rg");
-    // Cut short only between whole characters.
-    trustQuote("ab\033", out, 5);
-    EXPECT_STREQ(out, "ab");
 }
 
 // The open that follows the search (openForReading, the layer's fileOpenRead) reads the

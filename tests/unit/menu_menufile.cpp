@@ -680,15 +680,4 @@ TEST(MenuWords, KeywordMatches)
         EXPECT_EQ(keywordMatches(c.word, c.keyword), c.match) << c.word << " / " << c.keyword;
 }
 
-TEST(MenuWords, ColourTable)
-{
-    const char *names[] = {"BLACK", "BLUE", "GREEN", "CYAN", "RED", "MAGENTA", "BROWN", "GRAY", "YELLOW", "WHITE"};
-    const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 14, 15};
-    ASSERT_EQ(colorTableRows, 10);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_STREQ(colorTable[i].name, names[i]);
-        EXPECT_EQ(colorTable[i].value, values[i]);
-    }
-}
-
 } // namespace

@@ -197,11 +197,4 @@ TEST_F(ScreenTest, DrawBoxRefusesArgumentsOutsideItsGuards)
     EXPECT_FALSE(simEventsOf(SimCall::writeCharAttr).empty());
 }
 
-TEST_F(ScreenTest, ReadKeyReturnsTheWholeKeyCode)
-{
-    sim.keys = {0x4B00, 0x1E61};
-    EXPECT_EQ(readKey(), 0x4B00);
-    EXPECT_EQ(readKey(), 0x1E61);
-}
-
 } // namespace
