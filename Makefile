@@ -91,12 +91,13 @@ test-dos:
 	cmake --build --preset dos -j $(JOBS)
 
 # MENU.EXE and NOTICE.EXE for the Windows console (build-windows); their tests under
-# wine are in the main build's ctest, label "windows", and test-windows runs them alone.
+# wine, with images of their own in build/win, are in the main build's ctest, label
+# "windows", and test-windows runs them alone.
 windows:
 	cmake --preset windows
 	cmake --build --preset windows
 
-test-windows: deps windows
+test-windows: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS) -L windows
