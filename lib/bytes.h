@@ -1,6 +1,6 @@
 // The few byte and string helpers the programs need, in place of the hosted library.
-#ifndef PC_COMMON_BYTES_H
-#define PC_COMMON_BYTES_H
+#ifndef LIB_BYTES_H
+#define LIB_BYTES_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -3,8 +3,8 @@
 // program's folder. Arguments are 16-bit values; rows, columns, characters and
 // attributes reach the BIOS as their low 8 bits, lengths and counts as unsigned 16-bit
 // numbers.
-#ifndef SCREEN_SCREEN_H
-#define SCREEN_SCREEN_H
+#ifndef LIB_DRAW_H
+#define LIB_DRAW_H
 
 #include <stdint.h>
 

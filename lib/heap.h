@@ -2,8 +2,8 @@
 // the bottom of the data area towards the stack. It keeps 512 bytes between its top
 // and the stack, and its top comes down again when the last block is given back, so
 // the room between the heap and the stack is a true figure at every moment.
-#ifndef PC_COMMON_HEAP_H
-#define PC_COMMON_HEAP_H
+#ifndef LIB_HEAP_H
+#define LIB_HEAP_H
 
 #include <stdint.h>
 

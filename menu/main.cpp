@@ -53,7 +53,7 @@ static void showMenuScreen(void)
 {
     clearScreen((int16_t)normalAttribute);
     char *titleBuffer = (char *)allocateZeroed(titleBufferSize);
-    showTitleScreen(titleBuffer, (int16_t)normalAttribute, productTitle, 18);
+    showTitleScreen(titleBuffer, (int16_t)normalAttribute, productTitle, productTitleLength);
     checkFreeSpace();
     releaseBlock(titleBuffer);
 

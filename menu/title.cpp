@@ -8,7 +8,7 @@
 #include "titleart.inc"
 
 uint16_t randomState[2];
-const char productTitle[] = "Vantor Series 7100";
+const char productTitle[productTitleLength + 1] = "Vantor Series 7100";
 
 enum {
     columns = 80,

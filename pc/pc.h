@@ -167,9 +167,11 @@ void sysWrite(int16_t stream, const char *text, uint16_t length);
 // never in the programs' data area.
 
 // ---------------------------------------------------------------- the data area
-// Static data, heap and stack share one bounded area. The heap (lib/heap.h)
-// grows up from sysHeapBase(); sysStackPosition() is where the stack stands now,
-// in the same address space. Both are plain addresses.
+// The heap and the stack share one bounded area: on DOS the program's segment, with its
+// static data; on the host layers the 12 KB data area (pc/host/dataarea.h), in which the
+// stack is only counted. The programs' heap (lib/heap.h) grows up from sysHeapBase();
+// sysStackPosition() is where the stack stands now, in the same address space. Both are
+// plain addresses.
 uintptr_t sysHeapBase(void);
 uintptr_t sysStackPosition(void);
 

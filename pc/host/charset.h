@@ -5,8 +5,8 @@
 // UTF-8 when it is valid UTF-8 and turns each character into exactly one cell; text that
 // is not valid UTF-8 is code page 437 already, one byte a cell, as on DOS. The rule is
 // written down in pc/pc.h. Pure functions, freestanding, shared by every host layer.
-#ifndef PC_COMMON_CHARSET_H
-#define PC_COMMON_CHARSET_H
+#ifndef PC_HOST_CHARSET_H
+#define PC_HOST_CHARSET_H
 
 #include <stddef.h>
 #include <stdint.h>

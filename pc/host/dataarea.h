@@ -2,8 +2,8 @@
 // the PC, so that the free-space figure keeps its meaning (bytes of room between the
 // heap's top and the stack). Each layer keeps the area where it suits its memory; where
 // the stack stands in it is worked out alike.
-#ifndef PC_COMMON_DATAAREA_H
-#define PC_COMMON_DATAAREA_H
+#ifndef PC_HOST_DATAAREA_H
+#define PC_HOST_DATAAREA_H
 
 #include <stdint.h>
 

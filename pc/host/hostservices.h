@@ -9,8 +9,8 @@
 //
 // Linked by each host layer (not the in-memory PC, which records the calls instead). The
 // layer defines the hooks below, chosen at link time as pc/pc.h is.
-#ifndef PC_COMMON_HOSTSERVICES_H
-#define PC_COMMON_HOSTSERVICES_H
+#ifndef PC_HOST_HOSTSERVICES_H
+#define PC_HOST_HOSTSERVICES_H
 
 #include <stdint.h>
 

@@ -19,10 +19,11 @@
 // that its reveal is paced.
 //
 // Pure: the caller passes the clock, and sleeps for what it is told (the POSIX layer
-// acting on signals meanwhile, the Windows layer on the console's control events). The
+// acting on signals meanwhile; the Windows layer sleeps it whole, a control event left
+// pending for its next read). The
 // host layers (POSIX, Windows) share it; DOS needs none, its writes take the machine's time.
-#ifndef PC_COMMON_PACER_H
-#define PC_COMMON_PACER_H
+#ifndef PC_HOST_PACER_H
+#define PC_HOST_PACER_H
 
 #include <stdint.h>
 

@@ -2,8 +2,8 @@
 // (code page 437 character, attribute), the cursor of page 0 and the border colour.
 // The POSIX terminal and the in-memory PC both keep the screen here and apply the
 // video services to it with exactly the BIOS's effects.
-#ifndef PC_COMMON_SCREENMODEL_H
-#define PC_COMMON_SCREENMODEL_H
+#ifndef PC_HOST_SCREENMODEL_H
+#define PC_HOST_SCREENMODEL_H
 
 #include <stdint.h>
 

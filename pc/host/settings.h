@@ -1,6 +1,6 @@
 // The settings in the environment that the host layers read alike.
-#ifndef PC_COMMON_SETTINGS_H
-#define PC_COMMON_SETTINGS_H
+#ifndef PC_HOST_SETTINGS_H
+#define PC_HOST_SETTINGS_H
 
 // A decimal number; unset (0), empty or not a number gives fallback; held below
 // 1,000,000,000 as it grows, so that no value wraps (long is 32 bits on Windows).

@@ -1,6 +1,6 @@
 // The PC keyboard's US layout: which key carries a printable character.
-#ifndef PC_COMMON_USLAYOUT_H
-#define PC_COMMON_USLAYOUT_H
+#ifndef PC_HOST_USLAYOUT_H
+#define PC_HOST_USLAYOUT_H
 
 #include <stdint.h>
 

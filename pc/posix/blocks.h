@@ -11,7 +11,7 @@
 // empty after a flush, and the shadow is either invalid or the same as the screen model
 // (rendererRebuildShadow makes it again after the wait). The free-space figure does not
 // change: it is the room between the heap and the stack, not what is resident. The menu
-// file reader's record (pc/common/hosttext) has whole pages of its own the same way, and
+// file reader's record (pc/host/hosttext) has whole pages of its own the same way, and
 // goes back with the blocks once nothing in it is needed.
 #ifndef PC_POSIX_BLOCKS_H
 #define PC_POSIX_BLOCKS_H

@@ -1,7 +1,7 @@
 // The PC services (pc/pc.h) on a POSIX terminal: each is a few lines over the modules of
 // this folder (terminal, input, signals, commands, files, streams, memory), which say
 // what they do and why. The video services and the two calls of an extended key are the
-// host layers' own (pc/common/hostservices.h, with the pacer), over this layer's hooks.
+// host layers' own (pc/host/hostservices.h, with the pacer), over this layer's hooks.
 //
 // - Every service acts on the signals that came since the last one (handleSignals), so
 //   a resize repaints and a SIGTERM ends the program between two calls at the latest.

@@ -1,6 +1,6 @@
 // The terminal.
 //
-// The screen lives in the screen model (pc/common/screenmodel); the renderer brings the
+// The screen lives in the screen model (pc/host/screenmodel); the renderer brings the
 // terminal up to date from it. What the terminal is sent is gathered in one buffer and
 // written at once when the program waits (for a key, for a command, for the pacer) or
 // ends, so a burst of video calls costs one write, and whatever the program has drawn

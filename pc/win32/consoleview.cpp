@@ -1,4 +1,4 @@
-// The screen model's changes written to the console (screen.h).
+// The screen model's changes written to the console (consoleview.h).
 #include "consoleview.h"
 
 #include "../host/charset.h"

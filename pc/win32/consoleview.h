@@ -1,4 +1,4 @@
-// The screen on the console: the screen model (pc/common/screenmodel) is the truth, the
+// The screen on the console: the screen model (pc/host/screenmodel) is the truth, the
 // console a view of it. The rows that changed are written with WriteConsoleOutputW when
 // the program waits (for a key, for a command, for the pacer) or ends, so whatever the
 // program has drawn is on the console before it waits for anything. The PC screen is the
@@ -6,8 +6,8 @@
 // console's own (the same colour order, bit 7 a bright background), each code page 437
 // byte goes out as the Unicode character of its glyph. Once the program sets a border
 // colour, the cells of the window outside the screen show it.
-#ifndef PC_WIN32_SCREEN_H
-#define PC_WIN32_SCREEN_H
+#ifndef PC_WIN32_CONSOLEVIEW_H
+#define PC_WIN32_CONSOLEVIEW_H
 
 #include <stdint.h>
 

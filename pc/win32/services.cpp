@@ -1,7 +1,7 @@
 // The PC services (pc/pc.h) on the Windows console: each is a few lines over the modules
 // of this folder (console, screen, input, commands, files, streams, memory, text), which
 // say what they do and why. The video services and the two calls of an extended key are
-// the host layers' own (pc/common/hostservices.h, with the pacer), over this layer's hooks.
+// the host layers' own (pc/host/hostservices.h, with the pacer), over this layer's hooks.
 //
 // - Ctrl-C at notice's DOS read (function 08h) is DOS's break: "^C" and a new line at
 //   the cursor, the console given back, and the end with the status of a program
@@ -148,12 +148,12 @@ char sysDirectorySeparator(void) { return '\\'; }
 
 int16_t fileOpenRead(const char *path)
 {
-    return openFile(path);
+    return openForReading(path);
 }
 
 int32_t fileReadRaw(int16_t handle, void *buffer, uint16_t size)
 {
-    return readFile(handle, buffer, size);
+    return readSome(handle, buffer, size);
 }
 
 void fileClose(int16_t handle)
