@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "dosbox.h"
-#include "pc/common/screenmodel.h"
+#include "pc/host/screenmodel.h"
 #include "pc/sim/sim.h"
 #include "tests/unit/screen_at_wait.h"
 

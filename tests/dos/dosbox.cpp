@@ -1,4 +1,5 @@
 #include "dosbox.h"
+#include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -113,14 +114,7 @@ std::string DosScreen::text() const
 
 DosBox::DosBox(const std::string &name, bool clobbering) : clobbering_(clobbering)
 {
-    std::string pattern = (fs::temp_directory_path() /
-                           ("dos-" + name + (clobbering ? "-clobbered-" : "-") + "XXXXXX"))
-                              .string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    folder_ = buffer.data();
+    folder_ = support::makeTempFolder("dos-" + name + (clobbering ? "-clobbered" : ""));
     drive_ = folder_ / "c";
     fs::create_directory(drive_);
     for (const char *image : {"MENU.COM", "NOTICE.COM", "KEYFEED.COM", "CLOBBER.COM"})
