@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 // The glyphs themselves (cp437CodePoint, cp437FromCodePoint) are shared by the host layers.
-#include "../common/charset.h"
+#include "../host/charset.h"
 
 // The byte of a terminal's line-drawing set (DEC special graphics, designated by ESC ( 0)
 // that shows the character, or 0 where the set has none: its single lines stand in for

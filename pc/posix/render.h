@@ -17,7 +17,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../common/screenmodel.h"
+#include "../host/screenmodel.h"
 
 // The PC's own colours go out where the terminal can take them: a theme recolours the
 // sixteen ANSI colours, never the 256-colour cube or a 24-bit value. The pens are the
@@ -52,7 +52,6 @@ void outputInit(Output *out, uint8_t *buffer, void (*sink)(void *, const uint8_t
                 void *context);
 void outputBytes(Output *out, const void *bytes, size_t length);
 void outputText(Output *out, const char *text);
-void outputNumber(Output *out, unsigned value);
 // Hands everything held to the sink.
 void outputFlush(Output *out);
 
