@@ -47,6 +47,9 @@ char heldPath[heldPathSize];
 bool holding;
 Look held;
 
+// A login's one menu file (trustOnly), or 0.
+const char *onlyPath;
+
 void letGo()
 {
     if (holding && held.fd >= 0)
@@ -326,9 +329,16 @@ void trustQuote(const char *path, char *out, size_t size)
     out[at] = 0;
 }
 
+void trustOnly(const char *path)
+{
+    onlyPath = path;
+}
+
 bool trustCandidateExists(const char *path, const char *programName)
 {
     letGo();
+    if (onlyPath != 0 && strcmp(path, onlyPath) != 0)
+        return false;
     Look look = lookAt(path, programName);
     if (look.outcome == absent || look.outcome == skipped)
         return false;
@@ -353,6 +363,8 @@ int trustOpen(const char *path, const char *programName, struct stat *file)
         held.fd = -1;
     } else {
         letGo();
+        if (onlyPath != 0 && strcmp(path, onlyPath) != 0)
+            return -1;
         look = lookAt(path, programName);
     }
     if (look.outcome != opened)
