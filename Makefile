@@ -83,9 +83,16 @@ test-windows: deps windows
 release: deps
 	bench/release.sh
 
-# The release build, as `cmake --install build-release` installs it.
+# The release build, as `cmake --install build-release` installs it, with the login
+# shell's menu file under PREFIX (/etc for the prefix /usr), built into menu; its folder
+# is made, empty, for the administrator to fill.
+LOGIN_DIR = $(if $(filter /usr,$(PREFIX)),/etc,$(PREFIX)/etc)/vt7100
 install: release
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" \
+	    -DMENU_LOGIN_MENU_FILE="$(LOGIN_DIR)/vt7100.dat" > /dev/null
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+	mkdir -p "$(DESTDIR)$(LOGIN_DIR)"
 
 # The Debian package from a copy of the tree (dpkg-buildpackage writes beside it).
 deb: deps
