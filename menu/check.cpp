@@ -87,7 +87,9 @@ static const char *fileShown;
 // "FILE:LINE: " (LINE 0: none) before every finding.
 static void startFinding(uint16_t line)
 {
-    put(fileShown);
+    // The name as given, but that no control byte of it reaches a terminal.
+    for (const char *p = fileShown; *p != 0; ++p)
+        putByte((uint8_t)*p < 0x20 || *p == 0x7F ? '?' : *p);
     putByte(':');
     if (line > 0) {
         putNumber(line);

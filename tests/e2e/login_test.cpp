@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -306,6 +307,25 @@ int shell(const std::string &command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// useradd and userdel, again while another one holds the lock of the account files
+// (status 10 or 1 with a message of the lock).
+int accounts(const std::string &command)
+{
+    int status = -1;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        TempDir log;
+        status = shell(command + " 2>'" + log.file("err") + "'");
+        std::string err = log.read("err");
+        if (status == 0 || err.find("lock") == std::string::npos) {
+            if (status != 0 && err.find("does not exist") == std::string::npos)
+                std::fprintf(stderr, "%s: %s", command.c_str(), err.c_str());
+            return status;
+        }
+        usleep(50000);
+    }
+    return status;
+}
+
 int freePort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -346,13 +366,13 @@ protected:
         if (GetParam() == loginShell && !LOGIN_MENU_IN_BUILD)
             GTEST_SKIP() << "the login menu file is the system's: not provided by the tests";
         chmod(dir_.path().c_str(), 0755);
-        // One user a build folder and deployment, so that parallel runs never share one.
-        user_ = "vtm" + std::to_string(std::hash<std::string>()(MENU_PROGRAM) % 100000) +
-                "lfk"[GetParam()];
-        shell("userdel " + user_ + " >/dev/null 2>&1");
+        // A user of its own for each test of each build folder: ctest runs them at once.
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        user_ = "vtm" + std::to_string(std::hash<std::string>()(MENU_PROGRAM + test) % 10000000);
+        accounts("userdel " + user_);
         std::string loginShellPath = GetParam() == loginShell ? MENU_PROGRAM : "/bin/sh";
-        ASSERT_EQ(shell("useradd -M -d '" + dir_.path() + "' -s '" + loginShellPath +
-                        "' -p '*' " + user_),
+        ASSERT_EQ(accounts("useradd -M -d '" + dir_.path() + "' -s '" + loginShellPath +
+                           "' -p '*' " + user_),
                   0);
         userMade_ = true;
         ASSERT_EQ(shell("ssh-keygen -q -t ed25519 -N '' -f '" + dir_.file("host") +
@@ -397,7 +417,7 @@ protected:
             waitpid(pid_, nullptr, 0);
         }
         if (userMade_)
-            shell("userdel " + user_ + " >/dev/null 2>&1");
+            accounts("userdel " + user_);
     }
 
     void startSshd()
