@@ -5,9 +5,7 @@
 // have written is passed over by the search, which says so with its reason.
 #include "check.h"
 
-#include "../pc/common/bytes.h"
-#include "../pc/common/charset.h"
-#include "../pc/common/textfile.h"
+#include "../lib/bytes.h"
 #include "../pc/pc.h"
 #include "menufile.h"
 
@@ -61,7 +59,7 @@ static void putCells(const char *cells, int16_t length)
 {
     for (int16_t i = 0; i < length && cells[i] != 0; ++i) {
         uint8_t cell = (uint8_t)cells[i];
-        uint32_t point = cell >= 0x20 && cell < 0x7F ? cell : cp437CodePoint(cell);
+        uint32_t point = cell >= 0x20 && cell < 0x7F ? cell : hostTextGlyph(cell);
         if (point < 0x80) {
             putByte((char)point);
         } else if (point < 0x800) {

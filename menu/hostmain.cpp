@@ -11,7 +11,7 @@
 // - Started as a login shell, the arguments are ignored and the menu file is the
 //   system's (HostStart.loginMenuFile); the layer lets nothing else through the search.
 // - --help, --version and --check FILE, exactly these words.
-#include "../pc/common/bytes.h"
+#include "../lib/bytes.h"
 #include "../pc/pc.h"
 #include "check.h"
 
