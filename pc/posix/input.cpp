@@ -49,6 +49,11 @@ void inputInit(bool utf8, int escapeWaitMs)
     input.escapeWaitMs = escapeWaitMs < 1 ? 1 : escapeWaitMs > 2000 ? 2000 : escapeWaitMs;
 }
 
+void inputSetUtf8(bool utf8)
+{
+    input.utf8 = utf8;
+}
+
 InputStep inputNext()
 {
     for (;;) {

@@ -32,6 +32,9 @@ struct InputStep {
 
 // Nothing held; escapeWaitMs (ESCDELAY) is held within 1 to 2000.
 void inputInit(bool utf8, int escapeWaitMs);   // utf8: the terminal sends UTF-8
+// The terminal turned out to send UTF-8 or not (the Linux console's mode, asked at the
+// first draw); the bytes held are kept.
+void inputSetUtf8(bool utf8);
 // What to do next.
 InputStep inputNext();
 // The byte that inputRead asked for came; or none came within its wait.

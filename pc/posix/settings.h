@@ -36,6 +36,11 @@ bool posixTermIsLinuxConsole(const char *term);
 // locale is installed here (over ssh it is the client's). The same rule in every build.
 bool posixLocaleIsUtf8(const char *lcAll, const char *lcCtype, const char *lang);
 
+// The cursor position report (ESC [ row ; column R) in bytes[0 .. length-1], length >= 1:
+// 1 when they are one whole, its column in *column; 0 when they may still become one;
+// -1 when they cannot.
+int posixCursorReport(const uint8_t *bytes, int length, int *column);
+
 // What the terminal can be relied on for (render.h), from TERM and where it runs; utf8:
 // the glyphs go out in UTF-8 (the line-drawing set is for the others).
 TerminalTraits posixTerminalTraits(const TerminalEnvironment &env, bool utf8);

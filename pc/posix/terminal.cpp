@@ -37,6 +37,14 @@
 //   moving through the menu would pay on every key.
 // - A terminal that goes away (hang-up, EIO, end of input on /dev/tty) ends the program
 //   at once as SIGHUP would (status 1 with a message when SIGHUP was ignored at start).
+// - The Linux console shows UTF-8 in its Unicode mode whatever the locale says. Where its
+//   keyboard mode cannot be asked (over ssh, a pty with TERM=linux) and the locale does
+//   not name UTF-8, the first draw asks the console itself: a two-byte UTF-8 character
+//   after a CR takes one column in Unicode mode and two in 8-bit mode, and the cursor
+//   position report says which. The character is erased at once and the first screen
+//   comes over it; keys typed before the answer are kept for the key reader, in order.
+//   No answer within half a second (a console that does not report): the console's
+//   line-drawing set, as in 8-bit mode.
 // - Where the prompt comes after the end: at the start of the row below the cursor, or
 //   on the cursor's row when the cursor stands at the start of an empty row (menu's
 //   end leaves it home on a blank screen, as the PC's prompt would be); nothing drawn
@@ -54,6 +62,7 @@
 #include "../../lib/heap.h"
 #include "../host/screenmodel.h"
 #include "blocks.h"
+#include "input.h"
 #include "settings.h"
 #include "signals.h"
 
@@ -65,6 +74,13 @@ namespace {
 
 int keyIdleMs = defaultKeyIdleMs;
 int64_t keyWaitEnd;   // setKeyWaitLimit: when a wait without limit gives up; 0 never
+
+// The Linux console's mode is to be asked at the first draw (see above).
+bool askConsoleMode;
+enum { consoleAnswerWaitMs = 500 };
+// What came before the console's answer (keys typed meanwhile), for the key reader first.
+uint8_t earlyBytes[256];
+int earlyLength, earlyNext;
 
 void restoreModes()
 {
@@ -174,19 +190,75 @@ void suspend()
 }
 
 // The Linux console in Unicode mode shows UTF-8 whatever the locale says (kiosks often
-// start without one); its keyboard mode says so. The request numbers are the kernel's
-// (linux/kd.h), which not every C library's headers carry.
-bool consoleInUnicodeMode(int fd)
+// start without one); its keyboard mode says so: 1 Unicode, 0 another, -1 it cannot be
+// asked (not the console itself). The request numbers are the kernel's (linux/kd.h),
+// which not every C library's headers carry.
+int consoleKeyboardUnicode(int fd)
 {
 #ifdef __linux__
     const unsigned long getKeyboardMode = 0x4B44;   // KDGKBMODE
     const int unicodeMode = 0x03;                   // K_UNICODE
     int mode = -1;
-    return fd >= 0 && ioctl(fd, getKeyboardMode, &mode) == 0 && mode == unicodeMode;
+    if (fd < 0 || ioctl(fd, getKeyboardMode, &mode) != 0)
+        return -1;
+    return mode == unicodeMode ? 1 : 0;
 #else
     (void)fd;
-    return false;
+    return -1;
 #endif
+}
+
+void keepEarly(const uint8_t *bytes, int length)
+{
+    memcpy(earlyBytes + earlyLength, bytes, (size_t)length);
+    earlyLength += length;
+}
+
+// Asks the console whether it takes UTF-8 (see above); the terminal is in this layer's
+// mode. Reads a byte at a time: what comes after the answer stays in the terminal.
+bool consoleAnswersUtf8()
+{
+    const char question[] = "\r\xC3\xA9\x1b[6n";
+    int error = 0;
+    writeAll(terminal.fd, question, sizeof question - 1, &error);
+    if (error != 0 && error != EAGAIN)
+        terminalLost();
+    int64_t deadline = nowNs() + (int64_t)consoleAnswerWaitMs * 1000000;
+    uint8_t held[16];   // what may be the start of the answer
+    int heldLength = 0;
+    int column = -1;
+    // Room is kept for what is held: when the keys typed meanwhile fill the buffer, the
+    // rest stays in the terminal, in order, and the answer counts as not come.
+    while (column < 0 && signals.terminate == 0 &&
+           earlyLength + (int)sizeof held < (int)sizeof earlyBytes) {
+        int wait = msUntil(deadline);
+        if (wait == 0)
+            break;
+        if (waitReadable(terminal.fd, wait) <= 0)
+            continue;   // a signal (looked at above), or the deadline
+        uint8_t byte;
+        ssize_t n = read(terminal.fd, &byte, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n != 1)
+            terminalLost();
+        held[heldLength++] = byte;
+        // What cannot begin the answer is a key's; the answer may begin further on.
+        while (heldLength > 0 && posixCursorReport(held, heldLength, &column) < 0) {
+            keepEarly(held, 1);
+            memmove(held, held + 1, (size_t)--heldLength);
+        }
+        if (heldLength == (int)sizeof held) {
+            keepEarly(held, heldLength);
+            heldLength = 0;
+        }
+        if (column >= 0)
+            heldLength = 0;
+    }
+    keepEarly(held, heldLength);
+    // One cell in Unicode mode, two in 8-bit mode; both where it is not known.
+    writeString(terminal.fd, column == 2 ? "\r\x1b[X" : "\r\x1b[2X");
+    return column == 2;
 }
 
 } // namespace
@@ -277,8 +349,12 @@ void configureTerminal()
         env.xtermVersion = getenv("VTE_VERSION");
     if (env.xtermVersion == 0)
         env.xtermVersion = getenv("KONSOLE_VERSION");
-    terminal.utf8 = posixLocaleIsUtf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG")) ||
-                    (posixTermIsLinuxConsole(env.term) && consoleInUnicodeMode(terminal.fd));
+    terminal.utf8 = posixLocaleIsUtf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
+    if (!terminal.utf8 && posixTermIsLinuxConsole(env.term)) {
+        int unicode = consoleKeyboardUnicode(terminal.fd);
+        terminal.utf8 = unicode == 1;
+        askConsoleMode = unicode < 0 && terminal.fd >= 0;
+    }
     terminal.dumb = env.term != 0 && strcmp(env.term, "dumb") == 0;
     rendererInit(&terminal.renderer, &layerMemory.shadow, terminal.utf8, posixColorMode(env),
                  screenRows, screenColumns);
@@ -320,6 +396,18 @@ void takeTerminal()
     }
     makeOurModes();
     applyOurModes();
+    if (askConsoleMode) {
+        askConsoleMode = false;
+        outputFlush(&terminal.output);
+        if (consoleAnswersUtf8()) {
+            terminal.utf8 = true;
+            terminal.renderer.utf8 = true;
+            TerminalTraits traits = terminal.renderer.traits;
+            traits.lineDrawing = false;
+            rendererSetTraits(&terminal.renderer, traits);
+            inputSetUtf8(true);
+        }
+    }
 }
 
 // The one place where the terminal is handed back (a command, a stop, every way out):
@@ -364,6 +452,10 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
     for (;;) {
         handleSignals();
         flushScreen();
+        if (earlyNext < earlyLength) {
+            *byte = earlyBytes[earlyNext++];
+            return true;
+        }
         int wait = -1;
         if (timeoutMs >= 0) {
             wait = msUntil(deadline);

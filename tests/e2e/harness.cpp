@@ -134,9 +134,10 @@ Terminal::Terminal(const Options &options)
     // Answers of the emulator (cursor position reports, device attributes) go back to
     // the program as a real terminal's would; inside the emulator's callback, so the
     // emulator must not be fed meanwhile.
-    screen_.onSend([this](const char *bytes, size_t length) {
-        writeInput(std::string(bytes, length), false);
-    });
+    if (options_.emulatorAnswers)
+        screen_.onSend([this](const char *bytes, size_t length) {
+            writeInput(std::string(bytes, length), false);
+        });
 
     // Everything the child needs is made before the fork: after it, only calls that are
     // safe in a child of a possibly threaded parent.

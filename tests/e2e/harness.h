@@ -77,6 +77,9 @@ struct Options {
     std::string stdoutPath, stderrPath;
     // Bytes put into the terminal's input before the program starts (type-ahead).
     std::string typeAhead;
+    // false: the emulator's answers (cursor position reports, device attributes) are not
+    // sent; the test answers the program's questions itself, or leaves them unanswered.
+    bool emulatorAnswers = true;
 };
 
 // The environment Options describes, as NAME=value strings for execve: PATH (the test

@@ -596,8 +596,10 @@ const CharsetCase charsetCases[] = {
     {"NoLocaleAtAll", {{"LC_ALL", unset}, {"LANG", unset}}, "xterm-256color", U'\u250C', U'\u2500'},
     {"Latin1", {{"LC_ALL", unset}, {"LANG", "de_DE.ISO-8859-1"}}, "screen", U'\u250C', U'\u2500'},
     {"NoLineDrawingSet", {{"LC_ALL", "C"}}, "ansi", U'+', U'='},
-    // A Linux console that is not in Unicode mode (a pty never is): its own line-drawing set.
-    {"LinuxConsoleNotInUnicodeMode", {{"LC_ALL", "C"}}, "linux", U'\u250C', U'\u2500'},
+    // TERM=linux where the console's keyboard mode cannot be asked (a pty): the console is
+    // asked by the cursor, and the emulator's answer is a UTF-8 terminal's. The other
+    // answers: MenuConsoleQuestion.
+    {"LinuxConsoleAsked", {{"LC_ALL", "C"}}, "linux", U'\u2554', U'\u2550'},
 };
 
 class MenuCharset
@@ -624,6 +626,10 @@ TEST_P(MenuCharset, OneRuleInEveryBuild)
         return barProblem(t, sample, 0);
     }));
     bool utf8 = c.topLeft == U'\u2554';
+    // Only the Linux console is asked, and only where the locale does not say.
+    if (c.term != "linux") {
+        EXPECT_EQ(term.output().find("\x1b[6n"), std::string::npos);
+    }
     if (!utf8) {
         for (char byte : term.output())
             ASSERT_LT((unsigned char)byte, 0x80) << "a byte above ASCII in the output";
@@ -643,6 +649,91 @@ TEST_P(MenuCharset, OneRuleInEveryBuild)
 INSTANTIATE_TEST_SUITE_P(Builds, MenuCharset,
                          ::testing::Combine(::testing::Values(MENU_PROGRAM, RELEASE_MENU_PROGRAM),
                                             ::testing::ValuesIn(charsetCases)),
+                         [](const auto &info) {
+                             return std::string(std::string(std::get<0>(info.param)) ==
+                                                        MENU_PROGRAM ? "Dev" : "Release") +
+                                    std::get<1>(info.param).name;
+                         });
+
+// The Linux console where its keyboard mode cannot be asked (over ssh, a pty) and the
+// locale names no UTF-8: a two-byte character after a CR, then the cursor position asked.
+// The test answers as a console in Unicode mode would (the cursor one column on), as one
+// in 8-bit mode (two columns), or not at all; keys typed before the answer count.
+struct ConsoleAnswerCase {
+    const char *name;
+    std::string typedBefore;   // reaches the program before the answer
+    std::string answer;        // "": none comes
+    bool utf8;                 // the PC's glyphs, else the line-drawing set
+    int highlighted;
+};
+
+void PrintTo(const ConsoleAnswerCase &c, std::ostream *out) { *out << c.name; }
+
+const ConsoleAnswerCase consoleAnswerCases[] = {
+    {"Unicode", "", "\x1b[7;2R", true, 0},
+    {"EightBit", "", "\x1b[7;3R", false, 0},
+    {"NoAnswer", "", "", false, 0},
+    // An arrow key begins as the answer does (ESC [); a letter that names no entry between.
+    {"KeysBeforeTheAnswer", keys::right + "x" + keys::right, "\x1b[12;2R", true, 2},
+    {"KeysAndNoAnswer", keys::right, "", false, 1},
+};
+
+class MenuConsoleQuestion
+    : public ::testing::TestWithParam<std::tuple<const char *, ConsoleAnswerCase>> {};
+
+TEST_P(MenuConsoleQuestion, TheAnswerChoosesTheGlyphs)
+{
+    const char *program = std::get<0>(GetParam());
+    const ConsoleAnswerCase &c = std::get<1>(GetParam());
+    if (access(program, X_OK) != 0)
+        GTEST_SKIP() << program << " is not built (make release)";
+    TempDir dir;
+    dir.write("menu.dat", sample.text);
+    Options options = e2e::programOptions(program, dir.path(), {"menu.dat"});
+    options.term = "linux";
+    options.locale = "C";
+    options.emulatorAnswers = false;
+    Terminal term(options);
+    const std::string question = "\r\xC3\xA9\x1b[6n";
+    ASSERT_TRUE(term.waitFor([&](const Terminal &t) {
+        return t.output().find(question) != std::string::npos; })) << term.dump();
+    // Asked once, before anything of the screen.
+    EXPECT_EQ(term.output().find(question), 0u) << "before the question: " << term.output();
+    if (!c.answer.empty()) {
+        EXPECT_NE(term.text(12, 54, 18), productTitle) << "drawn before the answer";
+    }
+    term.sendKeys(c.typedBefore + c.answer);
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) -> std::string {
+        if (t.text(12, 54, 18) != productTitle)
+            return "no title";
+        if (t.cell(23, 79).ch == U' ')
+            return "no box";
+        return barProblem(t, sample, c.highlighted);
+    }));
+    // What was written is erased at once, over the cells it took, before the screen.
+    std::string erase = c.utf8 ? "\r\x1b[X" : "\r\x1b[2X";
+    EXPECT_EQ(term.output().find(question + erase), 0u);
+    EXPECT_EQ(term.output().find("\x1b[6n", question.size()), std::string::npos);
+    if (!c.utf8) {
+        for (size_t i = question.size(); i < term.output().size(); ++i)
+            ASSERT_LT((unsigned char)term.output()[i], 0x80) << "a byte above ASCII at " << i;
+    }
+    char32_t topLeft = c.utf8 ? U'\u2554' : U'\u250C';
+    char32_t horizontal = c.utf8 ? U'\u2550' : U'\u2500';
+    e2e::FrameGlyphs seen = {topLeft, c.utf8 ? U'\u2557' : U'\u2510',
+                             c.utf8 ? U'\u255A' : U'\u2514', c.utf8 ? U'\u255D' : U'\u2518',
+                             c.utf8 ? U'\u2551' : U'\u2502', horizontal};
+    EXPECT_EQ(e2e::frameProblem(term, 0, 0, 19, 79, seen), "");
+    // The answer is not taken for keys: the menu still answers the next one as it should.
+    term.sendKeys(keys::right);
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
+        return barProblem(t, sample, (c.highlighted + 1) % (int)sample.labels.size()); }));
+    expectCleanEnd(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, MenuConsoleQuestion,
+                         ::testing::Combine(::testing::Values(MENU_PROGRAM, RELEASE_MENU_PROGRAM),
+                                            ::testing::ValuesIn(consoleAnswerCases)),
                          [](const auto &info) {
                              return std::string(std::string(std::get<0>(info.param)) ==
                                                         MENU_PROGRAM ? "Dev" : "Release") +

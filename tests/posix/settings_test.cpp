@@ -57,3 +57,31 @@ TEST(Settings, WhatEachTerminalIsReliedOn)
         EXPECT_EQ(t.cursorShape, c.traits.cursorShape) << c.term;
     }
 }
+
+TEST(Settings, TheCursorPositionReport)
+{
+    struct { const char *bytes; int verdict, column; } cases[] = {
+        {"\x1b[7;2R", 1, 2},
+        {"\x1b[12;80R", 1, 80},
+        {"\x1b", 0, -1},
+        {"\x1b[", 0, -1},
+        {"\x1b[7;", 0, -1},
+        {"\x1b[7;3", 0, -1},
+        {"\x1b[C", -1, -1},        // an arrow key
+        {"\x1b[1;2C", -1, -1},     // a modified one
+        {"\x1b[;2R", -1, -1},
+        {"\x1b[7;R", -1, -1},
+        {"\x1b[7R", -1, -1},
+        {"\x1b[1;2;3R", -1, -1},
+        {"\x1b[123456;2R", -1, -1},
+        {"\x1bOR", -1, -1},        // F3
+        {"a", -1, -1},
+        {"\x1b\x1b", -1, -1},
+    };
+    for (auto &c : cases) {
+        int column = -1;
+        EXPECT_EQ(posixCursorReport((const uint8_t *)c.bytes, (int)strlen(c.bytes), &column),
+                  c.verdict) << c.bytes + 1;
+        EXPECT_EQ(column, c.column) << c.bytes + 1;
+    }
+}
