@@ -230,6 +230,49 @@ TEST_P(Leftovers, NoProcessOfTheCommandOutlivesMenu)
 INSTANTIATE_TEST_SUITE_P(Hostile, Leftovers, ::testing::ValuesIn(leftoverCases()),
                          [](const auto &info) { return info.param.name; });
 
+// Run by a script without job control, menu shares its process group with the script:
+// the signal must not reach the script, which goes on after menu as it would after any
+// program ended by a signal. (Here only the interpreter hears of it; what it started
+// is its own to end.)
+TEST(LeftoversInAScript, TheScriptAroundMenuGoesOn)
+{
+    TempDir dir;
+    dir.write("menu.dat", colourDirectives + "sleep 300\ntrue\n");
+    Terminal term(programOptions("/bin/sh", dir.path(),
+                                 {"-c", std::string(MENU_PROGRAM) +
+                                            " menu.dat; echo \"after $?\" > after.txt; read line"}));
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return menuReady(t, "sleep"); }))
+        << term.dump();
+    pid_t menu = -1;
+    for (const ProcessInfo &p : descendants(term.pid()))
+        if (p.comm == "menu")
+            menu = p.pid;
+    ASSERT_GT(menu, 0);
+    ASSERT_NE(getpgid(menu), menu) << "menu leads a group of its own here";
+    term.sendKeys(e2e::keys::enter);
+    std::vector<ProcessInfo> command;
+    ASSERT_TRUE(term.waitFor([&](const Terminal &) {
+        command = descendants(menu);
+        return hasProgram(command, "sleep");
+    })) << term.dump();
+    kill(menu, SIGTERM);
+    ASSERT_TRUE(term.waitFor([&](const Terminal &) { return !dir.read("after.txt").empty(); }))
+        << "the script did not go on\n" << term.dump();
+    EXPECT_EQ(dir.read("after.txt"), "after 143\n");
+    // While the script lives: its end would hang the terminal up, which ends the rest.
+    int left = 0;
+    for (const ProcessInfo &p : command)
+        if (!waitUntilGone(p.pid, left == 0 ? 1 : 0.1)) {
+            ++left;
+            kill(p.pid, SIGKILL);
+        }
+    std::cout << "[left] DashLoneInAScriptTerm: " << left << " of " << command.size()
+              << std::endl;
+    term.sendKeys("\r");
+    e2e::ExitResult result = term.waitForExit();
+    EXPECT_TRUE(result.exited && result.status == 0) << describe(result);
+}
+
 // ------------------------------------------------------------------ a key held up
 
 enum class Stall { stopped, writeBlocked };
