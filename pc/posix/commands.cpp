@@ -10,8 +10,8 @@
 //   5 access denied, 8 no memory, 11 not a program).
 // - While a command runs, menu ignores SIGINT and SIGQUIT (they are the command's, as
 //   with system(3)), stops with the command on Ctrl-Z, and passes SIGTERM and SIGHUP on
-//   to every process of the command, waits for the interpreter to end and then ends by
-//   the same signal: nothing of the command is left.
+//   to the command (to every process of it where menu leads its process group, see
+//   commandTarget), waits for the interpreter to end and then ends by the same signal.
 // - The command stays in menu's process group, so the terminal's job control is the
 //   shell's as ever (the command is in the foreground, Ctrl-C and Ctrl-Z reach it and
 //   menu together, nothing here hands the foreground to anyone). A group of its own
