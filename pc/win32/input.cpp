@@ -3,7 +3,7 @@
 
 #include "console.h"
 #include "keys.h"
-#include "screen.h"
+#include "consoleview.h"
 
 namespace {
 
