@@ -107,12 +107,16 @@ struct Shape {
     const char *name;
     const char *line;                    // the menu entry
     std::vector<std::string> programs;   // what runs once it has started
+    bool hangsUp;                        // SIGHUP ends it (not for one that ignores it)
 };
 
+// The last one outlives the hang-up that the system sends when a session's leader ends,
+// which ends the others in that case whatever menu does.
 const Shape shapes[] = {
-    {"Lone", "sleep 300", {"sleep"}},
-    {"Pipeline", "sleep 300 | cat", {"sleep", "cat"}},
-    {"IgnoringInt", "trap '' INT; sleep 300", {"sleep"}},
+    {"Lone", "sleep 300", {"sleep"}, true},
+    {"Pipeline", "sleep 300 | cat", {"sleep", "cat"}, true},
+    {"IgnoringInt", "trap '' INT; sleep 300", {"sleep"}, true},
+    {"IgnoringHup", "trap '' HUP; sleep 300", {"sleep"}, false},
 };
 
 struct LeftoverCase {
@@ -132,6 +136,8 @@ std::vector<LeftoverCase> leftoverCases()
         for (const Shape &shape : shapes)
             for (Launcher launcher : {Launcher::interactiveShell, Launcher::sessionLeader})
                 for (int signal : {SIGTERM, SIGHUP}) {
+                    if (signal == SIGHUP && !shape.hangsUp)
+                        continue;
                     std::string name = std::string(shell) + shape.name +
                                        (launcher == Launcher::interactiveShell ? "FromAShell"
                                                                                : "AsSessionLeader") +
