@@ -30,6 +30,9 @@
 
 namespace {
 
+const uint16_t escapeKey = 0x011B;
+int64_t idleLogoutMs = -1;   // TMOUT in milliseconds, -1 none
+
 uint16_t readTerminalKey()
 {
     takeTerminal();
@@ -43,6 +46,8 @@ uint16_t readTerminalKey()
         uint8_t byte;
         if (readTerminalByte(step.waitMs, &byte))
             inputGive(byte);
+        else if (step.waitMs < 0)
+            return escapeKey;   // the wait's limit (setKeyWaitLimit) is over
         else
             inputWaitIsOver();
     }
@@ -58,6 +63,11 @@ uint16_t readTerminalKey()
 }
 
 } // namespace
+
+void setIdleLogout(int seconds)
+{
+    idleLogoutMs = seconds > 0 ? (int64_t)seconds * 1000 : -1;
+}
 
 void setUpServices(int pace, int escapeWaitMs)
 {
@@ -93,9 +103,14 @@ void pauseFor(int64_t ns)
 
 // ---------------------------------------------------------------- keyboard
 
+// TMOUT, as the login shells have it: after that long without a key at the bar (menu's
+// one read of keyboardRead) the program leaves as with Esc.
 uint16_t keyboardRead(void)
 {
-    return readTerminalKey();
+    setKeyWaitLimit(idleLogoutMs);
+    uint16_t key = readTerminalKey();
+    setKeyWaitLimit(-1);
+    return key;
 }
 
 uint8_t dosReadCharNoEcho(void)

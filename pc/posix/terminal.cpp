@@ -64,6 +64,7 @@ const char *programName = "menu";
 namespace {
 
 int keyIdleMs = defaultKeyIdleMs;
+int64_t keyWaitEnd;   // setKeyWaitLimit: when a wait without limit gives up; 0 never
 
 void restoreModes()
 {
@@ -341,6 +342,12 @@ void setKeyIdleWait(int ms)
     keyIdleMs = ms < 0 ? 0 : ms;
 }
 
+void setKeyWaitLimit(int64_t ms)
+{
+    // Held within what a wait in milliseconds can say (about 23 days).
+    keyWaitEnd = ms < 0 ? 0 : nowNs() + (ms < 2000000000 ? ms : 2000000000) * 1000000;
+}
+
 bool readTerminalByte(int timeoutMs, uint8_t *byte)
 {
     // A limited wait (the rest of a key's sequence) counts only the time spent waiting
@@ -361,15 +368,19 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
             // idle time, what the next draw rebuilds (the flushed output buffer, the
             // shadow) and the free part of the data area go back to the system, and the
             // wait goes on without limit: one wakeup per pause, none while it lasts.
-            ready = waitReadable(terminal.fd, keyIdleMs);
-            if (ready == 0) {
+            int limit = keyWaitEnd != 0 ? msUntil(keyWaitEnd) : -1;
+            if (limit == 0)
+                return false;
+            bool giveBack = limit < 0 || limit > keyIdleMs;
+            ready = waitReadable(terminal.fd, giveBack ? keyIdleMs : limit);
+            if (ready == 0 && giveBack) {
                 memoryGiveBack(heapTop());
-                ready = waitReadable(terminal.fd, -1);
+                ready = waitReadable(terminal.fd, keyWaitEnd != 0 ? msUntil(keyWaitEnd) : -1);
                 rendererRebuildShadow(&terminal.renderer, &screenModel);
             }
         }
         if (ready <= 0)
-            continue;   // a signal
+            continue;   // a signal, or the idle limit (looked at above)
         ssize_t n = read(terminal.fd, byte, 1);
         if (n == 1)
             return true;
