@@ -448,7 +448,10 @@ void setKeyWaitLimit(int64_t ms)
 
 bool readTerminalByte(int timeoutMs, uint8_t *byte)
 {
-    int64_t deadline = timeoutMs < 0 ? 0 : nowNs() + (int64_t)timeoutMs * 1000000;
+    // A limited wait (the rest of a key's sequence) counts only the time spent waiting
+    // on the terminal, and ends with a look at it: a stop, a repaint or a write blocked
+    // on the way does not turn a key held up meanwhile into Esc and letters.
+    int64_t left = (int64_t)timeoutMs * 1000000;
     for (;;) {
         handleSignals();
         flushScreen();
@@ -456,15 +459,11 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
             *byte = earlyBytes[earlyNext++];
             return true;
         }
-        int wait = -1;
-        if (timeoutMs >= 0) {
-            wait = msUntil(deadline);
-            if (wait == 0)
-                return false;
-        }
         int ready;
-        if (wait >= 0) {
-            ready = waitReadable(terminal.fd, wait);
+        if (timeoutMs >= 0) {
+            ready = waitReadableCounted(terminal.fd, &left);
+            if (ready == 0)
+                return false;
         } else {
             // A wait for a key can last as long as the user likes. The next key of someone
             // at work comes soon and finds everything in place; once none has come for the
@@ -483,7 +482,7 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
             }
         }
         if (ready <= 0)
-            continue;   // a signal, or a deadline (looked at above)
+            continue;   // a signal, or the idle limit (looked at above)
         ssize_t n = read(terminal.fd, byte, 1);
         if (n == 1)
             return true;

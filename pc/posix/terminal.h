@@ -44,7 +44,9 @@ void flushScreen();
 // Everything is drawn again at the next flush (after the terminal was used by others).
 void markAllDirty();
 // One byte from the terminal, waiting at most timeoutMs (-1: no limit); acts on signals
-// and flushes the screen while it waits. False when none came in time.
+// and flushes the screen while it waits. False when none came in time: timeoutMs spent
+// waiting on the terminal (time stopped, or acting on signals, is not counted) and then
+// nothing there.
 bool readTerminalByte(int timeoutMs, uint8_t *byte);
 // How long a wait for a key without limit goes on before the memory that the next draw
 // rebuilds goes back to the system (milliseconds; 0 at once).
