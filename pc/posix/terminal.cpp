@@ -40,8 +40,8 @@
 // - The Linux console shows UTF-8 in its Unicode mode whatever the locale says. Where its
 //   keyboard mode cannot be asked (over ssh, a pty with TERM=linux) and the locale does
 //   not name UTF-8, the first draw asks the console itself: a two-byte UTF-8 character
-//   after a CR takes one column in Unicode mode and two in 8-bit mode, and the cursor
-//   position report says which. The character is erased at once and the first screen
+//   takes one column in Unicode mode and two in 8-bit mode, and the cursor position
+//   report says which. The character is erased at once and the first screen
 //   comes over it; keys typed before the answer are kept for the key reader, in order.
 //   No answer within half a second (a console that does not report): the console's
 //   line-drawing set, as in 8-bit mode.
@@ -218,7 +218,10 @@ void keepEarly(const uint8_t *bytes, int length)
 // mode. Reads a byte at a time: what comes after the answer stays in the terminal.
 bool consoleAnswersUtf8()
 {
-    const char question[] = "\r\xC3\xA9\x1b[6n";
+    // At column 20: an answer that comes too late for this question reaches the key
+    // reader as CSI row;21R or row;22R, which no key sends (a modified F3 has 2 to 16 after
+    // its 1), so it is dropped there.
+    const char question[] = "\x1b[20G\xC3\xA9\x1b[6n";
     int error = 0;
     writeAll(terminal.fd, question, sizeof question - 1, &error);
     if (error != 0 && error != EAGAIN)
@@ -257,8 +260,8 @@ bool consoleAnswersUtf8()
     }
     keepEarly(held, heldLength);
     // One cell in Unicode mode, two in 8-bit mode; both where it is not known.
-    writeString(terminal.fd, column == 2 ? "\r\x1b[X" : "\r\x1b[2X");
-    return column == 2;
+    writeString(terminal.fd, column == 21 ? "\x1b[20G\x1b[X\r" : "\x1b[20G\x1b[2X\r");
+    return column == 21;
 }
 
 } // namespace

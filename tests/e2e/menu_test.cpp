@@ -656,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, MenuCharset,
                          });
 
 // The Linux console where its keyboard mode cannot be asked (over ssh, a pty) and the
-// locale names no UTF-8: a two-byte character after a CR, then the cursor position asked.
+// locale names no UTF-8: a two-byte character at column 20, then the cursor position asked.
 // The test answers as a console in Unicode mode would (the cursor one column on), as one
 // in 8-bit mode (two columns), or not at all; keys typed before the answer count.
 struct ConsoleAnswerCase {
@@ -670,11 +670,11 @@ struct ConsoleAnswerCase {
 void PrintTo(const ConsoleAnswerCase &c, std::ostream *out) { *out << c.name; }
 
 const ConsoleAnswerCase consoleAnswerCases[] = {
-    {"Unicode", "", "\x1b[7;2R", true, 0},
-    {"EightBit", "", "\x1b[7;3R", false, 0},
+    {"Unicode", "", "\x1b[7;21R", true, 0},
+    {"EightBit", "", "\x1b[7;22R", false, 0},
     {"NoAnswer", "", "", false, 0},
     // An arrow key begins as the answer does (ESC [); a letter that names no entry between.
-    {"KeysBeforeTheAnswer", keys::right + "x" + keys::right, "\x1b[12;2R", true, 2},
+    {"KeysBeforeTheAnswer", keys::right + "x" + keys::right, "\x1b[1;21R", true, 2},
     {"KeysAndNoAnswer", keys::right, "", false, 1},
 };
 
@@ -694,7 +694,7 @@ TEST_P(MenuConsoleQuestion, TheAnswerChoosesTheGlyphs)
     options.locale = "C";
     options.emulatorAnswers = false;
     Terminal term(options);
-    const std::string question = "\r\xC3\xA9\x1b[6n";
+    const std::string question = "\x1b[20G\xC3\xA9\x1b[6n";
     ASSERT_TRUE(term.waitFor([&](const Terminal &t) {
         return t.output().find(question) != std::string::npos; })) << term.dump();
     // Asked once, before anything of the screen.
@@ -711,7 +711,7 @@ TEST_P(MenuConsoleQuestion, TheAnswerChoosesTheGlyphs)
         return barProblem(t, sample, c.highlighted);
     }));
     // What was written is erased at once, over the cells it took, before the screen.
-    std::string erase = c.utf8 ? "\r\x1b[X" : "\r\x1b[2X";
+    std::string erase = c.utf8 ? "\x1b[20G\x1b[X\r" : "\x1b[20G\x1b[2X\r";
     EXPECT_EQ(term.output().find(question + erase), 0u);
     EXPECT_EQ(term.output().find("\x1b[6n", question.size()), std::string::npos);
     if (!c.utf8) {

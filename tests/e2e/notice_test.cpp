@@ -72,6 +72,27 @@ TEST(Notice, ShowsTheFramedNoticeAndEndsWithStatus1AfterAKey)
     EXPECT_EQ(term.unreadInput(), "");
 }
 
+// A Linux console asked for its mode (TERM=linux on a pty, no UTF-8 locale) whose answer
+// comes only after the wait (a slow link): the late answer, on the top row, is no key, so
+// the notice still waits for one.
+TEST(Notice, ALateAnswerOfTheConsoleIsNoKey)
+{
+    TempDir dir;
+    Options options = noticeOptions(dir);
+    options.term = "linux";
+    options.locale = "C";
+    options.emulatorAnswers = false;
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, noticePromptProblem));
+    ASSERT_NE(term.output().find("\x1b[6n"), std::string::npos);
+    term.sendKeys("\x1b[1;22Rx");
+    e2e::ExitResult result = term.waitForExit();
+    ASSERT_TRUE(result.exited) << term.dump();
+    EXPECT_EQ(result.status, 1);
+    // Taken for a key, the answer would have ended the notice and left the x unread.
+    EXPECT_EQ(term.unreadInput(), "");
+}
+
 struct KeyCase {
     const char *name;
     std::string keys;
