@@ -69,7 +69,134 @@ uint16_t keyboardRead(void)
     return ax;
 }
 
+// 01h: ZF set when no key waits.
+bool keyboardPeek(uint16_t *key)
+{
+    uint16_t ax = 0x0100;
+    bool none;
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "cc");
+    if (!none)
+        *key = ax;
+    return !none;
+}
+
+// ---------------------------------------------------------------- mouse, interrupt 33h
+// A mouse driver, a resident program like any other, may change the upper halves of the
+// 32-bit registers and SI, DI and BP; the compiled code keeps values in all of them, so
+// every call names them as lost or keeps them itself.
+
+struct MouseRegisters {
+    uint16_t ax, bx, cx, dx;
+};
+
+static void mouseCall(MouseRegisters *r)
+{
+    asm volatile("pushl %%ebp\n\t"
+                 "int $0x33\n\t"
+                 "popl %%ebp"
+                 : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx)
+                 :
+                 : "esi", "edi", "cc", "memory");
+}
+
+static bool mouseWheelReports;   // the wheel extension is on: 03h gives turns in BH
+
+// Without a driver the vector is 0 or leads to a bare IRET (DOS fills unused ones so);
+// calling through either would crash or answer at random.
+static bool mouseDriverThere(void)
+{
+    uint16_t ax = 0x3533, bx, segment;
+    asm volatile("pushl %%ebp\n\t"
+                 "pushw %%es\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es, %%cx\n\t"
+                 "movb %%es:(%%bx), %%al\n\t"
+                 "popw %%es\n\t"
+                 "popl %%ebp"
+                 : "+a"(ax), "=b"(bx), "=c"(segment)
+                 :
+                 : "edx", "esi", "edi", "cc", "memory");
+    return (segment != 0 || bx != 0) && (uint8_t)ax != 0xCF;
+}
+
+uint16_t mouseReset(void)
+{
+    mouseWheelReports = false;
+    if (!mouseDriverThere())
+        return 0;
+    MouseRegisters r = {0x0000, 0, 0, 0};
+    mouseCall(&r);
+    if (r.ax != 0xFFFF)
+        return 0;
+    // FFFFh is the two-button mouse; 0 a mouse of another kind.
+    return r.bx == 0xFFFF || r.bx == 0 ? 2 : r.bx;
+}
+
+void mouseShowPointer(void)
+{
+    MouseRegisters r = {0x0001, 0, 0, 0};
+    mouseCall(&r);
+}
+
+void mouseHidePointer(void)
+{
+    MouseRegisters r = {0x0002, 0, 0, 0};
+    mouseCall(&r);
+}
+
+uint16_t mouseReadState(uint16_t *x, uint16_t *y)
+{
+    MouseRegisters r = {0x0003, 0, 0, 0};
+    mouseCall(&r);
+    *x = r.cx;
+    *y = r.dx;
+    return mouseWheelReports ? r.bx : (uint16_t)(r.bx & 0xFF);
+}
+
+uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y)
+{
+    MouseRegisters r = {0x0005, button, 0, 0};
+    mouseCall(&r);
+    *x = r.cx;
+    *y = r.dx;
+    return r.bx;
+}
+
+bool mouseWheelPresent(void)
+{
+    MouseRegisters r = {0x0011, 0, 0, 0};
+    mouseCall(&r);
+    mouseWheelReports = r.ax == 0x574D && (r.cx & 1) != 0;
+    return mouseWheelReports;
+}
+
 // ---------------------------------------------------------------- DOS, interrupt 21h
+
+bool dosInputReady(void)
+{
+    uint16_t ax = 0x0B00;
+    asm volatile("int $0x21" : "+a"(ax) : : "cc");
+    return (uint8_t)ax != 0;
+}
+
+// The idle call of DOS's own waits (28h), for resident programs, then the release of
+// the time slice (2Fh, 1680h) that multitaskers and emulators with a host give away.
+void sysIdle(void)
+{
+    asm volatile("pushl %%ebp\n\t"
+                 "int $0x28\n\t"
+                 "popl %%ebp"
+                 :
+                 :
+                 : "eax", "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+    uint16_t ax = 0x1680;
+    asm volatile("pushl %%ebp\n\t"
+                 "int $0x2F\n\t"
+                 "popl %%ebp"
+                 : "+a"(ax)
+                 :
+                 : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+}
 
 void dosGetTime(uint16_t *cx, uint16_t *dx)
 {

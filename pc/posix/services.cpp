@@ -31,22 +31,88 @@
 
 namespace {
 
-uint16_t readTerminalKey()
+// A key that a look ahead (keyboardPeek, dosInputReady) has taken from the terminal and
+// that the next read gives.
+bool keyHeld;
+uint16_t heldKey;
+int pointerShown = -1;   // the driver's count: the pointer shows at 0
+
+// A report as the driver counts it: the wheel's turns, the buttons' presses; moves alone
+// (motion reporting is not asked for) only set the position. Reports that come while
+// the pointer is hidden were sent before the terminal heard that it was, and are
+// nobody's.
+void countMouseReport(const MouseReport &report)
+{
+    if (pointerShown < 0)
+        return;
+    hostMouseAt(report.row, report.column);
+    uint16_t code = report.code;
+    if (code & 128)
+        return;   // buttons 8 to 11
+    if (code & 64) {
+        if (report.press && (code & 3) < 2)
+            hostMouseWheel((code & 3) == 0 ? -1 : 1);
+        return;
+    }
+    if (code & 32)
+        return;
+    static const int driverButton[] = {0, 2, 1};   // the terminal's left, middle, right
+    if ((code & 3) == 3) {
+        // The older form's release says not which button.
+        for (int b = 0; b < 3; ++b)
+            hostMouseButton(b, false);
+        return;
+    }
+    hostMouseButton(driverButton[code & 3], report.press);
+}
+
+// One thing from the terminal: a key (held for the next read) or a mouse report
+// (counted). Without wait only the bytes already there are looked at, and false says
+// that they made nothing yet; a lone Esc is told from a sequence by the wait of sysIdle.
+bool takeTerminalInput(bool wait)
 {
     takeTerminal();
     hostVideoStopPacing();
     for (;;) {
         InputStep step = inputNext();
-        if (step.want == inputKey)
-            return step.key;
+        if (step.want == inputKey) {
+            keyHeld = true;
+            heldKey = step.key;
+            return true;
+        }
+        if (step.want == inputMouse) {
+            countMouseReport(step.mouse);
+            return true;
+        }
         if (step.want != inputRead)
             continue;
         uint8_t byte;
-        if (readTerminalByte(step.waitMs, &byte))
+        if (!wait) {
+            handleSignals();
+            if (!terminalByteWaiting() || !readTerminalByte(-1, &byte))
+                return false;
             inputGive(byte);
-        else
+        } else if (readTerminalByte(step.waitMs, &byte)) {
+            inputGive(byte);
+        } else {
             inputWaitIsOver();
+        }
     }
+}
+
+uint16_t readTerminalKey()
+{
+    while (!keyHeld)
+        takeTerminalInput(true);
+    keyHeld = false;
+    return heldKey;
+}
+
+bool peekTerminalKey()
+{
+    while (!keyHeld && !hostMouseHasNews() && takeTerminalInput(false)) {
+    }
+    return keyHeld;
 }
 
 [[noreturn]] void breakProgram()
@@ -97,6 +163,68 @@ void pauseFor(int64_t ns)
 uint16_t keyboardRead(void)
 {
     return readTerminalKey();
+}
+
+bool keyboardPeek(uint16_t *key)
+{
+    if (!peekTerminalKey())
+        return false;
+    *key = heldKey;
+    return true;
+}
+
+bool dosInputReady(void)
+{
+    handleSignals();
+    if (owesScan() || !streams.isScreen[0])
+        return true;   // a redirected input is read as before, waiting if it must
+    return peekTerminalKey();
+}
+
+void sysIdle(void)
+{
+    if (!keyHeld && !hostMouseHasNews())
+        takeTerminalInput(true);
+}
+
+// ---------------------------------------------------------------- mouse
+
+uint16_t mouseReset(void)
+{
+    handleSignals();
+    pointerShown = -1;
+    setMouseReporting(false);
+    hostMouseReset();
+    // A terminal that knows no mouse reporting ignores the request, and then nothing
+    // comes: the programs wait for keys as before.
+    return terminal.fd >= 0 ? 3 : 0;
+}
+
+void mouseShowPointer(void)
+{
+    if (pointerShown < 0 && ++pointerShown == 0)
+        setMouseReporting(true);
+}
+
+void mouseHidePointer(void)
+{
+    if (pointerShown-- == 0)
+        setMouseReporting(false);
+}
+
+uint16_t mouseReadState(uint16_t *x, uint16_t *y)
+{
+    return hostMouseState(x, y);
+}
+
+uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y)
+{
+    return hostMousePresses(button, x, y);
+}
+
+bool mouseWheelPresent(void)
+{
+    return true;
 }
 
 uint8_t dosReadCharNoEcho(void)

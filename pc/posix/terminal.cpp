@@ -65,6 +65,20 @@ namespace {
 
 int keyIdleMs = defaultKeyIdleMs;
 
+// The mouse as xterm reports it, and every terminal that follows it: presses and
+// releases (1000) in the SGR form (1006), whose numbers have no limit of 223 and which
+// no byte of the report can be taken for a key. Off in the reverse order.
+const char mouseReportingOn[] = "\033[?1000h\033[?1006h";
+const char mouseReportingOff[] = "\033[?1006l\033[?1000l";
+
+void sendMouseReporting(bool on)
+{
+    if (terminal.mouseReporting == on)
+        return;
+    outputText(&terminal.output, on ? mouseReportingOn : mouseReportingOff);
+    terminal.mouseReporting = on;
+}
+
 void restoreModes()
 {
     while (tcsetattr(terminal.fd, TCSANOW, &terminal.savedModes) < 0 && errno == EINTR) {
@@ -97,6 +111,9 @@ void applyOurModes()
     while (tcsetattr(terminal.fd, TCSANOW, &terminal.ourModes) < 0 && errno == EINTR) {
     }
     rendererEnter(&terminal.renderer, &terminal.output);
+    terminal.mouseReporting = false;   // whoever had the terminal may have switched it off
+    if (terminal.mouseWanted)
+        sendMouseReporting(true);
     int rows, columns;
     querySize(&rows, &columns);
     rendererResize(&terminal.renderer, rows, columns);
@@ -323,10 +340,20 @@ void giveBack(int row, int column)
     if (!terminal.taken)
         return;
     flushScreen();
+    sendMouseReporting(false);
     rendererLeave(&terminal.renderer, &terminal.output, row, column);
     outputFlush(&terminal.output);
     restoreModes();
     terminal.taken = false;
+}
+
+void setMouseReporting(bool on)
+{
+    terminal.mouseWanted = on;
+    if (!terminal.taken)
+        return;
+    sendMouseReporting(on);
+    outputFlush(&terminal.output);
 }
 
 void giveBackAtEnd()
@@ -339,6 +366,11 @@ void giveBackAtEnd()
 void setKeyIdleWait(int ms)
 {
     keyIdleMs = ms < 0 ? 0 : ms;
+}
+
+bool terminalByteWaiting()
+{
+    return waitReadable(terminal.fd, 0) > 0;
 }
 
 bool readTerminalByte(int timeoutMs, uint8_t *byte)

@@ -22,6 +22,8 @@ struct Terminal {
     bool dumb;                    // TERM=dumb: it cannot place the cursor
     Renderer renderer;
     Output output;
+    bool mouseWanted;             // the program shows the mouse pointer (int 33h, 01h)
+    bool mouseReporting;          // the terminal has been told to report the mouse
 };
 
 extern Terminal terminal;
@@ -39,6 +41,9 @@ void takeTerminal();
 void giveBack(int row, int column);
 // Back to the modes it had, the cursor where the shell's prompt should come.
 void giveBackAtEnd();
+// Mouse reports on or off: sent at once while the terminal is taken, else at the next
+// take; every hand-back switches them off first.
+void setMouseReporting(bool on);
 // Sends what the screen model has changed, while the terminal is taken.
 void flushScreen();
 // Everything is drawn again at the next flush (after the terminal was used by others).
@@ -46,6 +51,8 @@ void markAllDirty();
 // One byte from the terminal, waiting at most timeoutMs (-1: no limit); acts on signals
 // and flushes the screen while it waits. False when none came in time.
 bool readTerminalByte(int timeoutMs, uint8_t *byte);
+// True when a byte can be read at once.
+bool terminalByteWaiting();
 // How long a wait for a key without limit goes on before the memory that the next draw
 // rebuilds goes back to the system (milliseconds; 0 at once).
 enum { defaultKeyIdleMs = 1000 };

@@ -76,7 +76,8 @@ std::string controlProblem(const std::string &bytes, bool utf8)
             if (!intermediates.empty())
                 ok = false;
             else if (final == 'h' || final == 'l')
-                ok = params == "?25" || params == "?7";
+                // The cursor, autowrap, and the mouse reports of the wait on the bar.
+                ok = params == "?25" || params == "?7" || params == "?1000" || params == "?1006";
             else if (privateMarks)
                 ok = false;
             else
