@@ -90,8 +90,11 @@ UserInput readInput(bool mouse, InputSource source)
     mouseShowPointer();
     for (;;) {
         if (keyWaiting(source)) {
+            // Gone before the read: whatever looks at the screen at the read (a break's
+            // echo, a test's snapshot) sees it without the pointer.
+            mouseHidePointer();
             input.key = takeKey(source);
-            break;
+            return input;
         }
         uint16_t x, y;
         // Presses that came together make one click: two would run what one highlights.

@@ -50,21 +50,31 @@ keyboardHook:
     movb $0, %cs:hookBusy
     iret
 
-    // Is a key waiting? The script's next key, when there is one; else ask the BIOS.
+    // Is a key waiting? The script's next key, or the Esc that every wait gets once
+    // the script is used up.
 2:  pushw %bx
     movw %cs:nextKey, %bx
+    movw $0x011B, %ax
     cmpw %cs:keyCount, %bx
-    jae 4f
+    jae 5f
     shlw $1, %bx
     movw %cs:keys(%bx), %ax
-    popw %bx
+5:  popw %bx
     pushw %bp
     movw %sp, %bp
     andw $0xFFBF, 6(%bp)      // clear ZF in the flags that iret takes back
     popw %bp
     iret
-4:  popw %bx
-    jmp 3b
+
+    // DOS's input status (21h, 0Bh): a script's key waits as a typed one would. DOSBox
+    // answers it from the BIOS's buffer without asking 16h, so it is answered here.
+    .globl dosHook
+dosHook:
+    cmpb $0x0B, %ah
+    jne 1f
+    movb $0xFF, %al
+    iret
+1:  ljmpw *%cs:previousDos
 
     .globl videoHook
 videoHook:

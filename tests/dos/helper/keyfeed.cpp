@@ -3,7 +3,8 @@
 //   KEYFEED script folder   stays resident: every time a program waits for a key
 //                           (interrupt 16h, 00h or 10h), the text screen is saved to
 //                           folder\Snnn.SCR and the next key of the script is given;
-//                           once the script is used up, every wait gets Esc.
+//                           once the script is used up, every wait (and every look,
+//                           01h or 11h) gets Esc.
 //   KEYFEED /S file         saves the screen to file now, as a wait for a key would.
 //   KEYFEED /E paragraphs   takes memory and stays resident with it, so that the
 //                           largest free block is that many paragraphs (or a few
@@ -26,6 +27,8 @@ uint16_t nextKey;
 uint8_t borderColour = 0xFF;
 uint32_t previousKeyboard;
 uint32_t previousVideo;
+uint32_t previousDos;
+void dosHook(void);
 void keyboardHook(void);
 void videoHook(void);
 uint16_t serveKey(uint32_t function) __attribute__((cdecl, regparm(0)));
@@ -265,5 +268,7 @@ int16_t programMain(int16_t argc, char **argv)
     previousVideo = getVector(0x10);
     setVector(0x16, keyboardHook);
     setVector(0x10, videoHook);
+    previousDos = getVector(0x21);
+    setVector(0x21, dosHook);
     stayResident((uint16_t)(((uintptr_t)bssEnd + 15) / 16));
 }
