@@ -165,9 +165,3 @@ uint16_t hostMousePresses(uint16_t button, uint16_t *x, uint16_t *y)
     *y = mouse.pressY[button];
     return count;
 }
-
-bool hostMouseHasNews()
-{
-    return mouse.wheel != 0 || mouse.presses[0] != 0 || mouse.presses[1] != 0 ||
-           mouse.presses[2] != 0;
-}

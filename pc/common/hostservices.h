@@ -34,8 +34,6 @@ void hostMouseButton(int button, bool down);
 void hostMouseWheel(int turns);
 uint16_t hostMouseState(uint16_t *x, uint16_t *y);
 uint16_t hostMousePresses(uint16_t button, uint16_t *x, uint16_t *y);
-// True when a press or a turn has come that the program has not asked about.
-bool hostMouseHasNews();
 
 // ---------------------------------------------------------------- defined by the layer
 // Before every video service: the screen taken (at the first call, or after it was lent).

@@ -108,10 +108,12 @@ uint16_t readTerminalKey()
     return heldKey;
 }
 
+// A mouse report ends the look as a key does, so that the program sees the two in the
+// order they came.
 bool peekTerminalKey()
 {
-    while (!keyHeld && !hostMouseHasNews() && takeTerminalInput(false)) {
-    }
+    if (!keyHeld)
+        takeTerminalInput(false);
     return keyHeld;
 }
 
@@ -181,9 +183,10 @@ bool dosInputReady(void)
     return peekTerminalKey();
 }
 
+// Until the next key or mouse report: the program has looked at what came before.
 void sysIdle(void)
 {
-    if (!keyHeld && !hostMouseHasNews())
+    if (!keyHeld)
         takeTerminalInput(true);
 }
 

@@ -87,10 +87,12 @@ uint16_t readConsoleKey(bool dosRead)
     return heldKey;
 }
 
+// A mouse event ends the look as a key does, so that the program sees the two in the
+// order they came.
 bool peekConsoleKey(bool dosRead)
 {
-    while (!keyHeld && !hostMouseHasNews() && takeConsoleInput(dosRead, false)) {
-    }
+    if (!keyHeld)
+        takeConsoleInput(dosRead, false);
     return keyHeld;
 }
 
@@ -130,9 +132,10 @@ bool dosInputReady(void)
     return peekConsoleKey(true);
 }
 
+// Until the next key or mouse event: the program has looked at what came before.
 void sysIdle(void)
 {
-    if (!keyHeld && !hostMouseHasNews())
+    if (!keyHeld)
         takeConsoleInput(false, true);
 }
 
