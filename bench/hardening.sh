@@ -29,8 +29,11 @@ set --
 for v in $variants; do
     dir=$work/$v
     rm -rf "$dir"
+    # Configured and built here, not by tools/release.sh, which forces the released
+    # switches and fails a program without them.
     # shellcheck disable=SC2046
-    if ! RELEASE_BUILD=$dir bench/release.sh $(flags "$v") > "$work/$v.log" 2>&1; then
+    if ! { cmake --preset release -B "$dir" $(flags "$v") &&
+           cmake --build "$dir" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}"; } > "$work/$v.log" 2>&1; then
         cat "$work/$v.log"
         exit 1
     fi

@@ -8,8 +8,8 @@
 set -e
 work=$1
 g++ -std=c++17 -O1 -I. -o "$work/screenmodel" bench/screenmodel.cpp pc/sim/*.cpp \
-    pc/common/bytes.cpp pc/common/heap.cpp pc/common/screenmodel.cpp \
-    pc/common/textfile.cpp pc/common/uslayout.cpp menu/*.cpp screen/*.cpp
+    lib/bytes.cpp lib/heap.cpp pc/host/screenmodel.cpp \
+    pc/dos/textfile.cpp pc/host/uslayout.cpp menu/*.cpp lib/draw.cpp
 /usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench"); import driver
 open(sys.argv[1], "w").write(driver.menuFile())' "$work/bench.dat"
 "$work/screenmodel" "$work/bench.dat" > "$work/model.txt"

@@ -23,7 +23,7 @@ mkdir -p "$work"
 build() {
     dir=$1
     shift
-    if ! RELEASE_BUILD=$dir bench/release.sh "$@" > "$work/$(basename "$dir").log" 2>&1; then
+    if ! RELEASE_BUILD=$dir tools/release.sh "$@" > "$work/$(basename "$dir").log" 2>&1; then
         cat "$work/$(basename "$dir").log"
         exit 1
     fi

@@ -1,9 +1,9 @@
 // The launcher's start, its one loop and its end.
 #include "main.h"
 
-#include "../pc/common/bytes.h"
+#include "../lib/bytes.h"
 #include "../pc/pc.h"
-#include "../screen/screen.h"
+#include "../lib/draw.h"
 #include "menubar.h"
 #include "menufile.h"
 #include "runner.h"
@@ -53,7 +53,7 @@ static void showMenuScreen(void)
 {
     clearScreen((int16_t)normalAttribute);
     char *titleBuffer = (char *)allocateZeroed(titleBufferSize);
-    showTitleScreen(titleBuffer, (int16_t)normalAttribute, productTitle, 18);
+    showTitleScreen(titleBuffer, (int16_t)normalAttribute, productTitle, productTitleLength);
     checkFreeSpace();
     releaseBlock(titleBuffer);
 

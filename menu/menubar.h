@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "../screen/screen.h"
+#include "../lib/draw.h"
 #include "menufile.h"
 
 // The labels in the normal attribute, each two columns after the last; every item

@@ -2,9 +2,8 @@
 // its colour and prompt directives.
 #include "menufile.h"
 
-#include "../pc/common/bytes.h"
-#include "../pc/common/heap.h"
-#include "../pc/common/textfile.h"
+#include "../lib/bytes.h"
+#include "../lib/heap.h"
 #include "../pc/pc.h"
 #include "support.h"
 
@@ -29,11 +28,6 @@ enum {
     lastLabelColumn = 70,   // no label may begin further right
     longestCandidate = candidateSize - 1
 };
-
-static bool isWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n';
-}
 
 static char upperCase(char c)
 {
@@ -64,10 +58,10 @@ int16_t trimBlanks(char *line)
     if (length == 0)
         return 0;
     size_t end = length;
-    while (end > 1 && isWhite(line[end - 1]))
+    while (end > 1 && textIsBlank(line[end - 1]))
         --end;
     size_t start = 0;
-    while (start < end && isWhite(line[start]))
+    while (start < end && textIsBlank(line[start]))
         ++start;
     size_t kept = end - start;
     for (size_t i = 0; i < kept; ++i)
@@ -87,7 +81,7 @@ int16_t splitTokens(char *buffer, char **words, int16_t limit)
     for (char *at = buffer; *at != 0 && count < limit; ++at) {
         char c = *at;
         if (state == between) {
-            if (isWhite(c))
+            if (textIsBlank(c))
                 continue;
             if (c == '"') {
                 words[count++] = at + 1;
@@ -97,7 +91,7 @@ int16_t splitTokens(char *buffer, char **words, int16_t limit)
                 state = plainWord;
             }
         } else if (state == plainWord) {
-            if (isWhite(c)) {
+            if (textIsBlank(c)) {
                 *at = 0;
                 state = between;
             }

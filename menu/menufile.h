@@ -6,8 +6,9 @@
 
 #include <stdint.h>
 
-#include "../pc/common/bytes.h"
-#include "../screen/screen.h"
+#include "../lib/bytes.h"
+#include "../lib/draw.h"
+#include "../pc/pc.h"
 
 struct MenuItem {
     char *text;             // the whole trimmed line, which is also the command
@@ -21,9 +22,9 @@ struct MenuItem {
 enum {
     textPoolSize = 512,
     candidateSize = 80,
-    lineReadSize = 80,      // 79 characters and the terminator
+    lineReadSize = textLineLength + 1,   // a read's characters and the terminator
     promptSize = 80,
-    maximumLineReads = 15,
+    maximumLineReads = textReadCount,
     maximumWords = 8,
     // 15 reads of at most 80 bytes each never need more than three blocks, since a
     // block is given up only when fewer than 80 of its 512 bytes are left.

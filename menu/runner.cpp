@@ -1,7 +1,7 @@
 #include "runner.h"
 
-#include "../pc/common/bytes.h"
-#include "../pc/common/heap.h"
+#include "../lib/bytes.h"
+#include "../lib/heap.h"
 #include "../pc/pc.h"
 
 void buildCommandTail(uint8_t *tail, const char *line, int16_t length, char switchChar)

@@ -1,7 +1,7 @@
 #include "support.h"
 
-#include "../pc/common/bytes.h"
-#include "../pc/common/heap.h"
+#include "../lib/bytes.h"
+#include "../lib/heap.h"
 #include "../pc/pc.h"
 
 uint16_t freeSpaceLowWater = freeSpaceUnmeasured;

@@ -1,14 +1,14 @@
 #include "title.h"
 
 #include "../pc/pc.h"
-#include "../screen/screen.h"
+#include "../lib/draw.h"
 #include "support.h"
 
 // The picture, made from tools/title.txt by tools/make_title_art.py.
 #include "titleart.inc"
 
 uint16_t randomState[2];
-const char productTitle[] = "Vantor Series 7100";
+const char productTitle[productTitleLength + 1] = "Vantor Series 7100";
 
 enum {
     columns = 80,

@@ -7,7 +7,8 @@
 
 enum { titleBufferSize = 2000 };
 
-extern const char productTitle[];    // 18 characters
+enum { productTitleLength = 18 };
+extern const char productTitle[productTitleLength + 1];
 
 void seedRandom(void);
 // The title screen drawn from the picture in buffer (titleBufferSize bytes, which it

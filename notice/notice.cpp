@@ -1,6 +1,6 @@
 // The notice about the ASKLY add-on: a framed page of text, a prompt, one key.
 #include "../pc/pc.h"
-#include "../screen/screen.h"
+#include "../lib/draw.h"
 
 enum {
     noticeAttribute = 7,     // light grey on black, whatever the menu's colours are

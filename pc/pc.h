@@ -6,10 +6,12 @@
 //   pc/dos    the real BIOS and DOS interrupts, in a flat .COM image
 //   pc/win32  the Windows console, whose cells and key events are the PC's
 //   pc/sim    an in-memory PC for the tests
-// Code shared by them (the screen model, the heap, text-mode files) is in pc/common.
-// So is what the host layers (POSIX, Windows) share: their side of the character set
-// (see "the character boundary" below), the video services with the pacer
-// (hostservices.h), the settings they read alike and the data area's stack measure.
+// What the host layers (POSIX, Windows; the in-memory PC takes the screen model) share
+// is in pc/host: the screen model, their side of the character set (see "the character
+// boundary" below), the video services with the pacer (hostservices.h), the menu file's
+// reader, the settings they read alike and the data area's stack measure. The PC's own
+// reader of text files is DOS's (pc/dos/textfile.cpp), which the in-memory PC links too.
+// The programs' own library above these services (drawing, the heap) is in lib/.
 //
 // Values that are 16 bits wide on the PC are 16 bits wide here; int is 32 bits everywhere.
 #ifndef PC_PC_H
@@ -24,7 +26,7 @@
 // On a terminal or a console every write would show at once; the one pattern that is
 // slowed down to a visible speed is a reveal: a blank of the whole screen (06h, AL = 0,
 // 0,0 to 24,79), then single cells (09h, CX = 1) in scattered order, until a write of
-// CX > 1 or a key read (pc/common/pacer.h, shared by the host layers; a test holds the
+// CX > 1 or a key read (pc/host/pacer.h, shared by the host layers; a test holds the
 // title screen to it).
 
 void videoSetCursor(uint8_t row, uint8_t column);              // 02h: DH row, DL column
@@ -111,6 +113,59 @@ int16_t fileOpenRead(const char *path);
 int32_t fileReadRaw(int16_t handle, void *buffer, uint16_t size);
 void fileClose(int16_t handle);
 
+// ---------------------------------------------------------------- text files
+// The menu file is read as a text-mode stream, by one contract that the programs and
+// both readers keep: pc/dos/textfile.cpp, the PC's (one byte a character), which DOS and
+// the in-memory PC link, and pc/host/hosttext.cpp, the host layers' (the character
+// boundary below).
+// - A program makes at most textReadCount reads of a file, each of at most
+//   textLineLength characters and a terminator; what lies beyond is never read.
+// - A line ends at a line feed, which is stored; a longer line is served as several
+//   reads. A carriage return directly before a line feed is dropped, the byte 1Ah
+//   (Ctrl-Z) ends the file, a read error counts as the end of the file.
+// - Blanks, tabs and line feeds (textIsBlank) are what a line is trimmed of.
+enum { textReadCount = 15, textLineLength = 79 };
+
+struct TextFile {
+    int16_t handle;
+    uint16_t position;
+    uint16_t filled;
+    uint8_t ended;
+    uint8_t buffer[128];
+};
+
+// False when the file cannot be opened.
+bool textOpen(TextFile *file, const char *path);
+// Reads characters until a line feed (which is stored) or until size - 1 characters
+// are stored, then a 0 byte. Returns the number of characters stored; 0 means the end
+// of the file was reached before any character.
+int16_t textReadLine(TextFile *file, char *line, int16_t size);
+void textClose(TextFile *file);
+
+static inline bool textIsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// The line loop of both readers: characters from next (negative at the end) until a
+// line feed, which is stored, or until limit are stored; then a 0 byte. Returns the
+// number stored.
+static inline int16_t textStoreLine(int (*next)(TextFile *), TextFile *file, char *line,
+                                    int16_t limit)
+{
+    int16_t stored = 0;
+    while (stored < limit) {
+        int c = next(file);
+        if (c < 0)
+            break;
+        line[stored++] = (char)c;
+        if (c == '\n')
+            break;
+    }
+    line[stored] = 0;
+    return stored;
+}
+
 // Writes to a standard stream: 1 standard output, 2 standard error. The text goes out
 // as the platform's text streams give it (on DOS a line feed becomes CR LF). When the
 // stream is the screen, the characters appear at the cursor in the cells' attributes.
@@ -123,9 +178,9 @@ void sysWrite(int16_t stream, const char *text, uint16_t length);
 // ---------------------------------------------------------------- the character boundary
 // Inside, text is the PC's: one code page 437 byte per cell, and the program modules see
 // nothing else. Every host layer but DOS is the boundary to the host's character set,
-// UTF-8, by one rule (pc/common/charset.h and pc/common/hosttext.h, linked by each):
-// - A menu file is read (textOpen, textReadLine of pc/common/textfile.h) with the host's
-//   reader, pc/common/hosttext.cpp, which decides per file: when the part that the reads
+// UTF-8, by one rule (pc/host/charset.h and pc/host/hosttext.h, linked by each):
+// - A menu file is read (textOpen, textReadLine above) with the host's reader,
+//   pc/host/hosttext.cpp, which decides per file: when the part that the reads
 //   take is valid UTF-8 (a byte order mark at its start skipped) and no two of its lines
 //   would look alike as commands with other bytes, each character is one cell, its glyph
 //   or a one-cell stand-in, so that every limit counts characters; otherwise the file is
@@ -139,9 +194,11 @@ void sysWrite(int16_t stream, const char *text, uint16_t length);
 // never in the programs' data area.
 
 // ---------------------------------------------------------------- the data area
-// Static data, heap and stack share one bounded area. The heap (pc/common/heap.h)
-// grows up from sysHeapBase(); sysStackPosition() is where the stack stands now,
-// in the same address space. Both are plain addresses.
+// The heap and the stack share one bounded area: on DOS the program's segment, with its
+// static data; on the host layers the 12 KB data area (pc/host/dataarea.h), in which the
+// stack is only counted. The programs' heap (lib/heap.h) grows up from sysHeapBase();
+// sysStackPosition() is where the stack stands now, in the same address space. Both are
+// plain addresses.
 uintptr_t sysHeapBase(void);
 uintptr_t sysStackPosition(void);
 

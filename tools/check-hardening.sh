@@ -7,7 +7,8 @@
 #   tools/check-hardening.sh PROGRAM...          status 1 unless every program has both
 #   tools/check-hardening.sh --describe PROGRAM  one line of what it has, status 0
 # The programs are stripped, so the functions are found through the map and looked at
-# in the disassembly of the program itself. x86-64 only (where the canary is %fs:0x28).
+# in the disassembly of the program itself, on x86-64 (where the canary is %fs:0x28);
+# elsewhere RELRO alone is checked and the canaries are said to be unchecked.
 set -e
 describe=
 if [ "$1" = --describe ]; then
@@ -64,7 +65,9 @@ for program in "$@"; do
         rm -rf "$dir"
     fi
     canaries="no link map"
-    if [ -f "$program.map" ]; then
+    if [ "$(uname -m)" != x86_64 ]; then
+        canaries="stack canaries not checked on $(uname -m)"
+    elif [ -f "$program.map" ]; then
         canaries=$(objdump -d --no-show-raw-insn "$program" | awk '
             function hex(s,    n, i, c) {
                 n = 0; s = tolower(s); sub(/^0x/, "", s)
@@ -95,6 +98,6 @@ for program in "$@"; do
     fi
     echo "$program: $runtime; $canaries"
     case $runtime in *"read-only while running"* | *"(not run)") ;; *) fail=1 ;; esac
-    case $canaries in [1-9]*) ;; *) fail=1 ;; esac
+    case $canaries in [1-9]* | "stack canaries not checked"*) ;; *) fail=1 ;; esac
 done
 exit $fail

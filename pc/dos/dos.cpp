@@ -2,6 +2,12 @@
 // with the registers the call takes. The program runs as a .COM image, so CS, DS, ES
 // and SS all hold the program segment and every pointer is an offset into it; the
 // code assumes ES = DS and the direction flag clear, as the compiler does.
+//
+// Every interrupt call goes through interrupt10, interrupt16 or interrupt21 of start.S
+// ("callw interrupt21" where "int $0x21" would stand; a new vector gets an entry of its
+// own there). They keep the upper halves of the 32-bit registers, which the compiled
+// code relies on across the call and a 386-aware BIOS or resident program may change,
+// so an asm statement names only the 16-bit registers the service takes and gives back.
 #include "../pc.h"
 
 extern "C" {
@@ -17,14 +23,9 @@ uint32_t dosExecCall(const char *path, const void *parameterBlock)
 
 // ---------------------------------------------------------------- video, interrupt 10h
 
-// Some BIOSes lose BP (and DS) in the scroll service; keeping them costs four bytes.
 static inline uint16_t video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
 {
-    asm volatile("pushl %%ebp\n\t"
-                 "pushw %%ds\n\t"
-                 "int $0x10\n\t"
-                 "popw %%ds\n\t"
-                 "popl %%ebp"
+    asm volatile("callw interrupt10"
                  : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
                  :
                  : "cc");
@@ -65,7 +66,7 @@ void videoSetBorder(uint8_t color)
 uint16_t keyboardRead(void)
 {
     uint16_t ax = 0x0000;
-    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    asm volatile("callw interrupt16" : "+a"(ax) : : "cc");
     return ax;
 }
 
@@ -201,7 +202,7 @@ void sysIdle(void)
 void dosGetTime(uint16_t *cx, uint16_t *dx)
 {
     uint16_t ax = 0x2C00, hoursMinutes, secondsHundredths;
-    asm volatile("int $0x21"
+    asm volatile("callw interrupt21"
                  : "+a"(ax), "=c"(hoursMinutes), "=d"(secondsHundredths)
                  :
                  : "cc");
@@ -216,7 +217,7 @@ static uint8_t findArea[128];
 static void dosSetTransferArea(void *area)
 {
     uint16_t ax = 0x1A00;
-    asm volatile("int $0x21" : "+a"(ax) : "d"(area) : "cc", "memory");
+    asm volatile("callw interrupt21" : "+a"(ax) : "d"(area) : "cc", "memory");
 }
 
 bool dosPathExists(const char *path)
@@ -224,7 +225,7 @@ bool dosPathExists(const char *path)
     dosSetTransferArea(findArea);
     uint16_t ax = 0x4E00;
     bool carry;
-    asm volatile("int $0x21"
+    asm volatile("callw interrupt21"
                  : "+a"(ax), "=@ccc"(carry)
                  : "c"((uint16_t)0xFF), "d"(path)
                  : "memory");
@@ -234,7 +235,7 @@ bool dosPathExists(const char *path)
 uint8_t dosReadCharNoEcho(void)
 {
     uint16_t ax = 0x0800;
-    asm volatile("int $0x21" : "+a"(ax) : : "cc");
+    asm volatile("callw interrupt21" : "+a"(ax) : : "cc");
     return (uint8_t)ax;
 }
 
@@ -243,7 +244,7 @@ static void dosReleaseBlock(uint16_t segment)
     uint16_t ax = 0x4900;
     asm volatile("pushw %%es\n\t"
                  "movw %w1, %%es\n\t"
-                 "int $0x21\n\t"
+                 "callw interrupt21\n\t"
                  "popw %%es"
                  : "+a"(ax)
                  : "r"(segment)
@@ -254,7 +255,7 @@ uint16_t dosLargestFreeBlock(void)
 {
     uint16_t ax = 0x4800, bx = 0xFFF0;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(carry) : : "memory");
+    asm volatile("callw interrupt21" : "+a"(ax), "+b"(bx), "=@ccc"(carry) : : "memory");
     if (!carry) {
         // A DOS that could grant so much has at least that much: give it straight back.
         dosReleaseBlock(ax);
@@ -267,7 +268,7 @@ char dosSwitchChar(void)
 {
     // A DOS that does not know the call leaves DL alone: it then gives the slash.
     uint16_t ax = 0x3700, dx = '/';
-    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "cc");
+    asm volatile("callw interrupt21" : "+a"(ax), "+d"(dx) : : "cc");
     return (char)dx;
 }
 
@@ -377,7 +378,7 @@ int16_t fileOpenRead(const char *path)
 {
     uint16_t ax = 0x3D00;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(path) : "memory");
+    asm volatile("callw interrupt21" : "+a"(ax), "=@ccc"(carry) : "d"(path) : "memory");
     return carry ? -1 : (int16_t)ax;
 }
 
@@ -385,7 +386,7 @@ int32_t fileReadRaw(int16_t handle, void *buffer, uint16_t size)
 {
     uint16_t ax = 0x3F00;
     bool carry;
-    asm volatile("int $0x21"
+    asm volatile("callw interrupt21"
                  : "+a"(ax), "=@ccc"(carry)
                  : "b"(handle), "c"(size), "d"(buffer)
                  : "memory");
@@ -395,7 +396,7 @@ int32_t fileReadRaw(int16_t handle, void *buffer, uint16_t size)
 void fileClose(int16_t handle)
 {
     uint16_t ax = 0x3E00;
-    asm volatile("int $0x21" : "+a"(ax) : "b"(handle) : "cc", "memory");
+    asm volatile("callw interrupt21" : "+a"(ax) : "b"(handle) : "cc", "memory");
 }
 
 static void dosWrite(int16_t handle, const char *bytes, uint16_t count)
@@ -403,7 +404,10 @@ static void dosWrite(int16_t handle, const char *bytes, uint16_t count)
     if (count == 0)
         return;
     uint16_t ax = 0x4000;
-    asm volatile("int $0x21" : "+a"(ax) : "b"(handle), "c"(count), "d"(bytes) : "cc", "memory");
+    asm volatile("callw interrupt21"
+                 : "+a"(ax)
+                 : "b"(handle), "c"(count), "d"(bytes)
+                 : "cc", "memory");
 }
 
 // A text stream: every line feed goes out as carriage return and line feed.
@@ -421,7 +425,8 @@ void sysWrite(int16_t stream, const char *text, uint16_t length)
 
 void sysExit(uint8_t status)
 {
-    // DOS closes the program's files itself.
+    // DOS closes the program's files itself. The call never comes back, so it needs
+    // nothing kept.
     asm volatile("int $0x21" : : "a"((uint16_t)(0x4C00 | status)));
     __builtin_unreachable();
 }

@@ -1,6 +1,6 @@
-// Start-up code and the call that runs another program. Real mode, 16-bit code; the C++
-// side is 16-bit code that uses 32-bit registers and addresses its stack through the
-// whole of ESP, so ESP is always set as a whole.
+// Start-up code, the interrupt calls and the call that runs another program. Real mode,
+// 16-bit code; the C++ side is 16-bit code that uses 32-bit registers and addresses its
+// stack through the whole of ESP, so ESP is always set as a whole.
     .code16
 
     .section .startup, "ax"
@@ -35,7 +35,7 @@ _start:
 
     // Everything above the data area goes back to DOS, for the programs we start.
     movb $0x4A, %ah
-    int $0x21
+    callw interrupt21
 
     calll dosMain
     movw $0x4C01, %ax
@@ -46,7 +46,7 @@ tooLittleMemory:
     movw $2, %bx
     movw $tooLittleMessageEnd - tooLittleMessage, %cx
     movw $tooLittleMessage, %dx
-    int $0x21
+    callw interrupt21
     movw $0x4C01, %ax
     int $0x21
 
@@ -54,10 +54,53 @@ tooLittleMessage:
     .ascii "not enough memory\r\n"
 tooLittleMessageEnd:
 
+// Every interrupt call that comes back, from C++ or from here, goes through one of these
+// (callw interruptNN, with the registers the service takes): a new one gets its own
+// entry here. The PC's conventions promise only what a 16-bit program can see, and a
+// 386-aware BIOS, memory manager or resident program may change the upper halves of the
+// 32-bit registers in which the compiled code keeps its values across the call. So the
+// call gives back AX, BX, CX, DX and the flags as the service left them, and keeps
+// everything else as it was: the 32-bit registers but for those four low halves, SI,
+// DI, BP, DS and ES (some BIOSes lose BP and DS in the scroll service), and ESP as a
+// whole. A service that gives back more (a segment in ES, a value in SI) needs an entry
+// of its own. The calls that never come back (end, stay resident) and load-and-execute,
+// which keeps everything itself, are made in place.
+    .section .text.interrupt, "ax"
+    .globl interrupt10, interrupt16, interrupt21
+interrupt10:
+    pushal
+    pushw %ds
+    pushw %es
+    int $0x10
+    jmp interruptReturn
+interrupt16:
+    pushal
+    pushw %ds
+    pushw %es
+    int $0x16
+    jmp interruptReturn
+interrupt21:
+    pushal
+    pushw %ds
+    pushw %es
+    int $0x21
+interruptReturn:
+    // Nothing from here on changes the flags.
+    movzwl %sp, %esp
+    popw %es
+    popw %ds
+    movw %sp, %bp
+    movw %ax, 28(%bp)
+    movw %cx, 24(%bp)
+    movw %dx, 20(%bp)
+    movw %bx, 16(%bp)
+    popal
+    retw
+
 // uint32_t dosExecCall(const char *path, const void *parameterBlock), cdecl:
 // 0 when the program was loaded, has run and has ended; 0x10000 + the DOS error code
 // when DOS refused to load it.
-    .text
+    .section .text.dosExecCall, "ax"
     .globl dosExecCall
 dosExecCall:
     pushal

@@ -3,16 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "../common/hosttext.h"
+#include "../host/hosttext.h"
 
-// GNU ld places the large-data sections of x86-64 after .bss, in the same segment: the
-// record then follows all other variables, whatever their alignment (the linker sorts
-// the small ones by it). Elsewhere it is one variable among the others, and only the
-// pages wholly inside it are given back, so the program stays right, if less dense.
-#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
-__attribute__((section(".lbss.layermemory")))
-#endif
-alignas(16) LayerMemory layerMemory;
+LayerMemory layerMemory;
 
 PageRange pagesWithin(uintptr_t from, uintptr_t to, uintptr_t pageSize)
 {
@@ -45,17 +38,9 @@ void memoryGiveBack(uintptr_t heapTop)
 #ifdef MADV_DONTNEED
     uintptr_t pageSize = (uintptr_t)getpagesize();
     PageRange range = pagesWithin(heapTop, (uintptr_t)-1, pageSize);
-    uintptr_t end = (uintptr_t)&layerMemory + sizeof layerMemory;
     uintptr_t hostStart, hostEnd;
-    if (hostTextDisposable(&hostStart, &hostEnd)) {
-        if (hostStart == end) {
-            // Right after the blocks (the toolchain places it so): one range, so that the
-            // page the two share goes back too.
-            giveBackPages(range.first, hostEnd, pageSize);
-            return;
-        }
+    if (hostTextDisposable(&hostStart, &hostEnd))
         giveBackPages(hostStart, hostEnd, pageSize);
-    }
     if (range.last > range.first)
         madvise((void *)range.first, range.last - range.first, MADV_DONTNEED);
 #else

@@ -2,28 +2,27 @@
 //
 // Three blocks make up nearly all of the program's writable memory: its 12 KB data area
 // (the heap grows up from the bottom; the stack of the PC program is only counted, from
-// the top), the renderer's shadow and the output buffer. They lie in one record, placed
-// after every other variable of the program where the toolchain allows it, so that the
-// small state of all modules and the heap's blocks in use share the first few pages and
-// everything above the heap's top fills pages of its own. Before a wait that can be long
-// (a key, once none has come for a second; a command) those pages are given back to the
-// system: the part of the data area above the heap's top holds nothing (the heap writes
-// a block's header before it reads it), the output buffer is empty after a flush, and the shadow is either invalid or the
-// same as the screen model (rendererRebuildShadow makes it again after the wait). The
-// free-space figure does not change: it is the room between the heap and the stack, not
-// what is resident. The menu file reader's record (pc/common/hosttext) lies beside the
-// record the same way, so that its 5 KB of file buffer leave no gap between the small
-// state and the heap, and goes back with it once nothing in it is needed.
+// the top), the renderer's shadow and the output buffer. They lie in one record of whole
+// pages of its own (recordAlignment), so that the heap's blocks in use share the first of
+// them and everything above the heap's top fills pages that hold nothing else. Before a
+// wait that can be long (a key, once none has come for a second; a command) those pages
+// are given back to the system: the part of the data area above the heap's top holds
+// nothing (the heap writes a block's header before it reads it), the output buffer is
+// empty after a flush, and the shadow is either invalid or the same as the screen model
+// (rendererRebuildShadow makes it again after the wait). The free-space figure does not
+// change: it is the room between the heap and the stack, not what is resident. The menu
+// file reader's record (pc/host/hosttext) has whole pages of its own the same way, and
+// goes back with the blocks once nothing in it is needed.
 #ifndef PC_POSIX_BLOCKS_H
 #define PC_POSIX_BLOCKS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../common/dataarea.h"
+#include "../host/dataarea.h"
 #include "render.h"
 
-struct LayerMemory {
+struct alignas(recordAlignment) LayerMemory {
     uint8_t dataArea[dataAreaSize];
     RendererShadow shadow;
     uint8_t output[outputCapacity];

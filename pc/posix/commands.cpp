@@ -26,9 +26,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../common/heap.h"
-#include "../common/hosttext.h"
-#include "../common/screenmodel.h"
+#include "../../lib/heap.h"
+#include "../host/hosttext.h"
+#include "../host/screenmodel.h"
 #include "../pc.h"
 #include "blocks.h"
 #include "companion.h"

@@ -26,7 +26,12 @@ char **commandEnvironment;
 // the program's place is unknown (no /proc) or the directory is not there.
 bool companionDirectory(char *directory, size_t size)
 {
+#ifdef __linux__
     ssize_t length = readlink("/proc/self/exe", directory, size - 1);
+#else
+    // No portable way to the program's own file: the commands keep the PATH given.
+    ssize_t length = -1;
+#endif
     if (length <= 0 || (size_t)length >= size - 1)
         return false;
     directory[length] = 0;

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 // The glyphs themselves (cp437CodePoint, cp437FromCodePoint) are shared by the host layers.
-#include "../common/charset.h"
+#include "../host/charset.h"
 
 // The bytes that show the character: UTF-8 (1 to 3 bytes) or one ASCII byte. Returns
 // the number of bytes stored in out (which holds at least 3).

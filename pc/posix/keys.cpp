@@ -1,6 +1,8 @@
 #include "keys.h"
 
-#include "../common/uslayout.h"
+#include "../host/charset.h"
+#include "../host/pckeys.h"
+#include "../host/uslayout.h"
 #include "glyphs.h"
 
 enum : uint8_t { escape = 0x1B };
@@ -55,33 +57,18 @@ enum NamedKey {
     kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab, kNone
 };
 
-static const uint16_t namedCodes[][4] = {
-    {0x4800, 0x4800, 0x8D00, 0x9800}, {0x5000, 0x5000, 0x9100, 0xA000},
-    {0x4D00, 0x4D00, 0x7400, 0x9D00}, {0x4B00, 0x4B00, 0x7300, 0x9B00},
-    {0x4700, 0x4700, 0x7700, 0x9700}, {0x4F00, 0x4F00, 0x7500, 0x9F00},
-    {0x4900, 0x4900, 0x8400, 0x9900}, {0x5100, 0x5100, 0x7600, 0xA100},
-    {0x5200, 0x5200, 0x9200, 0xA200}, {0x5300, 0x5300, 0x9300, 0xA300},
-    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},
-    {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},
-    {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
-    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},
-    {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},
-    {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00},
-    {0x0F00, 0x0F00, 0x9400, 0xA500},
-};
 
 enum { modShift = 1, modAlt = 2, modCtrl = 4, modMeta = 8 };
 
-// As the PC's keyboard handler decides: Alt before Ctrl before Shift.
+static_assert((int)kF12 == (int)pcKeyF12, "the named keys in the order of pckeys.h");
+
+// The codes of pc/host/pckeys.h; back-tab is the Tab key with Shift.
 static uint16_t namedKey(NamedKey k, int mods)
 {
-    if (mods & (modAlt | modMeta))
-        return namedCodes[k][3];
-    if (mods & modCtrl)
-        return namedCodes[k][2];
-    if (mods & modShift)
-        return namedCodes[k][1];
-    return namedCodes[k][0];
+    if (k == kBackTab)
+        return pcNamedKeyCode(pcKeyTab, true, mods & modCtrl, mods & (modAlt | modMeta));
+    return pcNamedKeyCode((PcNamedKey)k, mods & modShift, mods & modCtrl,
+                          mods & (modAlt | modMeta));
 }
 
 // A character key with modifiers, from the forms that report them (CSI u, CSI 27;m;c~).
@@ -364,27 +351,22 @@ static KeyResult decodeCharacter(const uint8_t *bytes, size_t length, bool timed
         int c = lead >= 0xA0 ? cp437FromCodePoint(lead) : -1;
         return c > 0 ? result(keyComplete, (uint16_t)c, 1) : result(keyDiscarded, 0, 1);
     }
-    size_t need;
     uint32_t point;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-        point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        point = lead & 0x07;
-    } else {
-        return result(keyDiscarded, 0, 1);
+    int taken = utf8Decode(bytes, length, &point);
+    if (taken < 0)
+        return timedOut ? result(keyDiscarded, 0, length) : result(keyIncomplete, 0, 0);
+    if (taken == 0) {
+        // Not a character: the lead byte and what continues it go, so that a byte that
+        // broke the sequence off starts the next key.
+        size_t skip = 1;
+        if (lead >= 0xC2 && lead <= 0xF4) {
+            size_t need = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            while (skip < need && skip < length && (bytes[skip] & 0xC0) == 0x80)
+                ++skip;
+        }
+        return result(keyDiscarded, 0, skip);
     }
-    for (size_t i = 1; i < need; ++i) {
-        if (i >= length)
-            return timedOut ? result(keyDiscarded, 0, length) : result(keyIncomplete, 0, 0);
-        if ((bytes[i] & 0xC0) != 0x80)
-            return result(keyDiscarded, 0, i);
-        point = (point << 6) | (bytes[i] & 0x3F);
-    }
+    size_t need = (size_t)taken;
     // Typed with Alt and the keypad on the PC: the character, no scan code.
     int c = cp437FromCodePoint(point);
     return c > 0 ? result(keyComplete, (uint16_t)c, need) : result(keyDiscarded, 0, need);

@@ -7,15 +7,17 @@
 #include "memory.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
+#ifdef __linux__
 #include <sys/sysinfo.h>
+#endif
 
-#include "../common/dataarea.h"
+#include "../host/dataarea.h"
 #include "blocks.h"
 
 namespace {
 
-// The data area itself is the first of the layer's large blocks (blocks.h), after every
-// other variable, so that the heap's first bytes share a page with them.
+// The data area itself is the first of the layer's large blocks (blocks.h).
 uintptr_t stackBase;
 
 } // namespace
@@ -38,15 +40,23 @@ uintptr_t dataAreaStackPosition(uintptr_t frame)
 uint16_t largestFreeParagraphs()
 {
     uint64_t bytes = 0xFFFFull * 16;
+    uint64_t free = 0;
+#ifdef __linux__
     // Free memory as the C library's count of available pages has it (free and buffer
     // memory), asked of the kernel directly.
     struct sysinfo info;
     if (sysinfo(&info) == 0) {
         uint64_t unit = info.mem_unit != 0 ? info.mem_unit : 1;
-        uint64_t free = ((uint64_t)info.freeram + info.bufferram) * unit;
-        if (free > 0 && free < bytes)
-            bytes = free;
+        free = ((uint64_t)info.freeram + info.bufferram) * unit;
     }
+#elif defined(_SC_AVPHYS_PAGES)
+    // Elsewhere the system's count of free pages, where it gives one.
+    long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        free = (uint64_t)pages * (uint64_t)pageSize;
+#endif
+    if (free > 0 && free < bytes)
+        bytes = free;
     struct rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         limit.rlim_cur < bytes)

@@ -5,9 +5,10 @@
 //   terminal   /dev/tty, its modes, lending it and taking it back, the renderer's output,
 //              raw writes, acting on signals, where the prompt comes after the end
 //   input      terminal bytes to keys: the byte buffer and the lone Esc's wait (pure)
-//   keys       the key decoder (pure)
+//   keys       the key decoder (pure; the PC's key codes in pc/host/pckeys, shared with
+//              Windows)
 //   render     the renderer (pure), glyphs the code page 437 glyphs
-//   pacer      the title's reveal at a visible speed (pure; pc/common, shared with Windows)
+//   pacer      the title's reveal at a visible speed (pure; pc/host, shared with Windows)
 //   signals    the handlers, the wake-up pipe, the waits and the clock
 //   commands   the command started and waited for, the terminal lent to it
 //   companion  the commands' environment: the companion programs' directory in PATH
@@ -18,17 +19,16 @@
 //   memory     the data area and the room a command could have
 //   blocks     the large blocks (data area, shadow, output buffer) and what of them goes
 //              back to the system while the program waits
-//   localtime  the zone read for the time of day, nothing of it kept (pure)
 //   services   the PC services of pc/pc.h over all of these (the video services and
-//              the extended key's two reads in pc/common/hostservices, shared with Windows)
-//   settings   parsers of the settings in the environment (the numbers and the pace
-//              in pc/common/settings.h, read alike by the Windows layer)
+//              the extended key's two reads in pc/host/hostservices, shared with Windows)
+//   settings   the colour mode that TERM asks for (the numbers and the pace are read by
+//              pc/host/settings.h, alike in the Windows layer)
 //   relro      the load-time pointer tables made read-only where the start does not
 #include <stdlib.h>
 #include <string.h>
 
-#include "../common/screenmodel.h"
-#include "../common/settings.h"
+#include "../host/screenmodel.h"
+#include "../host/settings.h"
 #include "../pc.h"
 #include "companion.h"
 #include "files.h"

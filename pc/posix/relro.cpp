@@ -1,6 +1,8 @@
 // See relro.h.
 #include "relro.h"
 
+#if defined(__linux__) && defined(__ELF__)
+
 #include <elf.h>
 #include <link.h>
 #include <stdint.h>
@@ -39,3 +41,13 @@ void posixProtectRelro(void)
             mprotect((void *)start, end - start, PROT_READ);
     }
 }
+
+#else
+
+// Elsewhere the system's own loader applies the segment (the static start of musl, which
+// leaves it, is Linux's).
+void posixProtectRelro(void)
+{
+}
+
+#endif

@@ -57,13 +57,6 @@ static int formatDecimal(unsigned value, char (&digits)[decimalDigits])
     return at;
 }
 
-void outputNumber(Output *out, unsigned value)
-{
-    char digits[decimalDigits];
-    int at = formatDecimal(value, digits);
-    outputBytes(out, digits + at, sizeof digits - (size_t)at);
-}
-
 // A short control sequence put together before it is chosen or sent.
 struct Sequence {
     char bytes[48];

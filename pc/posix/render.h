@@ -17,7 +17,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../common/screenmodel.h"
+#include "../host/screenmodel.h"
 
 enum ColorMode {
     colorSixteen,      // SGR 30-37, 90-97 and 40-47 (100-107 for a bright border)
@@ -39,7 +39,6 @@ void outputInit(Output *out, uint8_t *buffer, void (*sink)(void *, const uint8_t
                 void *context);
 void outputBytes(Output *out, const void *bytes, size_t length);
 void outputText(Output *out, const char *text);
-void outputNumber(Output *out, unsigned value);
 // Hands everything held to the sink.
 void outputFlush(Output *out);
 

@@ -1,7 +1,7 @@
 // The PC services (pc/pc.h) on a POSIX terminal: each is a few lines over the modules of
 // this folder (terminal, input, signals, commands, files, streams, memory), which say
 // what they do and why. The video services and the two calls of an extended key are the
-// host layers' own (pc/common/hostservices.h, with the pacer), over this layer's hooks.
+// host layers' own (pc/host/hostservices.h, with the pacer), over this layer's hooks.
 //
 // - Every service acts on the signals that came since the last one (handleSignals), so
 //   a resize repaints and a SIGTERM ends the program between two calls at the latest.
@@ -15,13 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../common/hostservices.h"
-#include "../common/screenmodel.h"
+#include "../host/hostservices.h"
+#include "../host/screenmodel.h"
 #include "../pc.h"
 #include "commands.h"
 #include "files.h"
 #include "input.h"
-#include "localtime.h"
 #include "memory.h"
 #include "services.h"
 #include "signals.h"
@@ -253,9 +252,10 @@ void dosGetTime(uint16_t *cx, uint16_t *dx)
 {
     struct timespec now;
     readRealTime(&now);
-    // Our own reading of the zone (localtime.h): the C library's would keep it mapped.
-    int64_t local = (int64_t)now.tv_sec + localOffsetAt(getenv("TZ"), now.tv_sec);
-    int64_t second = local % 86400;
+    // The hour of the system clock in UTC: the time seeds the title's reveal order and
+    // nothing shows it, and the C library's local time would keep the zone file mapped
+    // in every session.
+    int64_t second = (int64_t)now.tv_sec % 86400;
     if (second < 0)
         second += 86400;
     int hundredths = (int)(now.tv_nsec / 10000000);

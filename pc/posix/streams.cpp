@@ -21,8 +21,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "../common/charset.h"
-#include "../common/screenmodel.h"
+#include "../host/charset.h"
+#include "../host/screenmodel.h"
 #include "signals.h"
 #include "terminal.h"
 
@@ -130,11 +130,11 @@ uint8_t streamReadByte()
 void streamsAtEnd()
 {
     if (streams.lineOpen && terminal.fd >= 0 && !terminal.everTaken)
-        writeText(terminal.fd, "\n");
+        writeString(terminal.fd, "\n");
     if (streams.errorTextHidden) {
         // Part of a message fell off a small terminal: here it is whole.
         writeAll(2, streams.errorText, streams.errorTextLength, 0);
-        writeText(2, "\n");
+        writeString(2, "\n");
     }
     if (streams.error[1] != 0 && streams.error[1] != EPIPE && streams.wasOpen[2])
         complain("writing standard output: ", strerror(streams.error[1]), "\n");

@@ -1,6 +1,6 @@
 // The terminal.
 //
-// The screen lives in the screen model (pc/common/screenmodel); the renderer brings the
+// The screen lives in the screen model (pc/host/screenmodel); the renderer brings the
 // terminal up to date from it. What the terminal is sent is gathered in one buffer and
 // written at once when the program waits (for a key, for a command, for the pacer) or
 // ends, so a burst of video calls costs one write, and whatever the program has drawn
@@ -51,8 +51,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "../common/heap.h"
-#include "../common/screenmodel.h"
+#include "../../lib/heap.h"
+#include "../host/screenmodel.h"
 #include "blocks.h"
 #include "settings.h"
 #include "signals.h"
@@ -239,7 +239,7 @@ void writeAll(int fd, const void *bytes, size_t length, int *error)
     }
 }
 
-void writeText(int fd, const char *text)
+void writeString(int fd, const char *text)
 {
     writeAll(fd, text, strlen(text), 0);
 }
@@ -249,7 +249,7 @@ void complain(const char *first, const char *second, const char *third)
     const char *parts[] = {programName, ": ", first, second, third};
     for (const char *part : parts)
         if (part != 0)
-            writeText(2, part);
+            writeString(2, part);
 }
 
 [[noreturn]] void terminalLost()

@@ -67,7 +67,7 @@ void handleSignals();
 
 // All of length bytes to fd, going on after a signal; the first error in *error.
 void writeAll(int fd, const void *bytes, size_t length, int *error);
-void writeText(int fd, const char *text);
+void writeString(int fd, const char *text);
 // "<program>: " and the parts, each in turn, on standard error.
 void complain(const char *first, const char *second = 0, const char *third = 0);
 

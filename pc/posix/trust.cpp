@@ -310,22 +310,6 @@ bool trustListed(const char *list, const struct stat *file)
     return false;
 }
 
-void trustQuote(const char *path, char *out, size_t size)
-{
-    if (size == 0)
-        return;
-    size_t at = 0;
-    for (const unsigned char *p = (const unsigned char *)path; *p != 0; ++p) {
-        char piece[4];
-        size_t n = quoteByte(*p, piece);
-        if (at + n > size - 1)
-            break;
-        memcpy(out + at, piece, n);
-        at += n;
-    }
-    out[at] = 0;
-}
-
 bool trustCandidateExists(const char *path, const char *programName)
 {
     letGo();

@@ -39,11 +39,6 @@ const char *trustReason(TrustVerdict verdict);
 // leads to the file that the record describes (the same device and inode).
 bool trustListed(const char *list, const struct stat *file);
 
-// A path for a message: printable ASCII as it is, a backslash and every other byte as
-// a backslash and three octal digits, so that no byte of a name reaches a terminal as
-// a control. Writes at most size - 1 characters and a 0 byte.
-void trustQuote(const char *path, char *out, size_t size);
-
 // The existence test of the search. True when the candidate is to be used: it is
 // trusted and opened (held for trustOpen of the same path), or it is there but nothing
 // can be opened through it (a dangling link, a file without read permission, which then

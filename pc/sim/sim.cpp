@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../common/heap.h"
-#include "../common/uslayout.h"
+#include "../../lib/heap.h"
+#include "../host/uslayout.h"
 #include "../pc.h"
 
 SimPc sim;

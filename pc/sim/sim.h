@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/screenmodel.h"
+#include "../host/screenmodel.h"
 
 enum class SimCall {
     setCursor, readCursor, scrollUp, writeCharAttr, setBorder, readKey, getTime,

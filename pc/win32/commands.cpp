@@ -5,12 +5,12 @@
 // draw takes the console back and repaints it all.
 #include "commands.h"
 
-#include "../common/bytes.h"
-#include "../common/hosttext.h"
+#include "../../lib/bytes.h"
+#include "../host/hosttext.h"
 #include "../pc.h"
 #include "console.h"
 #include "input.h"
-#include "screen.h"
+#include "consoleview.h"
 #include "text.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Commands: "%COMSPEC% /c line" by CreateProcessW, with our environment and standard
 // handles, waited for, while the console is lent to it. A line from a menu file read as
-// UTF-8 (pc/common/hosttext.h) runs with the file's own characters, any other line as
+// UTF-8 (pc/host/hosttext.h) runs with the file's own characters, any other line as
 // code page 437. Ctrl-C while a command runs is the command's. A refused start gives a
 // DOS error code.
 #ifndef PC_WIN32_COMMANDS_H

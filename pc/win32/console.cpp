@@ -8,7 +8,7 @@
 // - The PC screen is the buffer's top left, so the window is moved there when taken.
 #include "console.h"
 
-#include "../common/bytes.h"
+#include "../../lib/bytes.h"
 #include "text.h"
 
 Console console = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, false, false, false, 0, 0,
@@ -30,8 +30,7 @@ void openConsole()
 
 [[noreturn]] void noConsole()
 {
-    writeError(programName);
-    writeError(": no console to draw on\r\n");
+    complain("no console to draw on\r\n");
     ExitProcess(1);
 }
 
@@ -138,7 +137,11 @@ void writeHandle(HANDLE handle, const void *bytes, DWORD length)
     }
 }
 
-void writeError(const char *text)
+void complain(const char *first, const char *second, const char *third)
 {
-    writeHandle(GetStdHandle(STD_ERROR_HANDLE), text, (DWORD)textLength(text));
+    const char *parts[] = {programName, ": ", first, second, third};
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    for (const char *part : parts)
+        if (part != 0)
+            writeHandle(error, part, (DWORD)textLength(part));
 }

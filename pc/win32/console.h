@@ -40,6 +40,7 @@ void giveBackOnFault();
 bool isConsole(HANDLE handle);
 // All of length bytes to handle, as far as it takes them.
 void writeHandle(HANDLE handle, const void *bytes, DWORD length);
-void writeError(const char *text);
+// "<program>: " and the parts, each in turn, on standard error (as the POSIX layer's).
+void complain(const char *first, const char *second = 0, const char *third = 0);
 
 #endif

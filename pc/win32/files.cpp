@@ -18,7 +18,7 @@ bool isOpen(int16_t handle)
 
 } // namespace
 
-int16_t openFile(const char *path)
+int16_t openForReading(const char *path)
 {
     int slot = 0;
     while (slot < mostFiles && files.open[slot] != 0)
@@ -34,7 +34,7 @@ int16_t openFile(const char *path)
     return (int16_t)slot;
 }
 
-int32_t readFile(int16_t handle, void *buffer, uint16_t size)
+int32_t readSome(int16_t handle, void *buffer, uint16_t size)
 {
     if (!isOpen(handle))
         return -1;

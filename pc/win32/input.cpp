@@ -4,7 +4,7 @@
 #include "../common/hostservices.h"
 #include "console.h"
 #include "keys.h"
-#include "screen.h"
+#include "consoleview.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Input: the console's key events, and Ctrl-C and Ctrl-Break where they come as control
-// events rather than key records (wine delivers them that way); the clock, and the waits
-// that a control event cuts short.
+// events rather than key records (wine delivers them that way); the clock, and the pause
+// of the pacer.
 //
 // Keys are built from the key event's virtual key, scan code and modifiers (keys.h);
 // key-up and modifier-only records are skipped, a repeat count gives the key as many
@@ -38,8 +38,8 @@ bool controlCCame();
 void commandStarts();
 void commandEnded();
 
-// The clock in nanoseconds; a sleep of ns that a control event cuts short (it stays
-// pending for the next read).
+// The clock in nanoseconds; a sleep of ns, whole: a control event that comes meanwhile
+// stays pending for the next read.
 void startClock();
 int64_t nowNs();
 void pauseFor(int64_t ns);

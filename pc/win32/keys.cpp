@@ -1,7 +1,8 @@
 #include "keys.h"
 
-#include "../common/uslayout.h"
-#include "../common/charset.h"
+#include "../host/charset.h"
+#include "../host/pckeys.h"
+#include "../host/uslayout.h"
 
 namespace {
 
@@ -15,28 +16,29 @@ enum : uint16_t {
     vkScroll = 0x91, vkLeftShift = 0xA0, vkRightMenu = 0xA5
 };
 
-// The keys without a character: plain, with Shift, Ctrl and Alt, as the PC's handler
-// gives them (Alt before Ctrl before Shift).
+// The keys without a character: the PC's codes of pc/host/pckeys.h by virtual key, and
+// the keys of the main block whose codes the console's character does not tell (plain,
+// with Shift, Ctrl and Alt, as the PC's handler gives them: Alt before Ctrl before Shift).
 struct NamedKey {
+    uint16_t virtualKey;
+    PcNamedKey key;
+};
+
+const NamedKey namedKeys[] = {
+    {vkUp, pcKeyUp},         {vkDown, pcKeyDown},     {vkRight, pcKeyRight},
+    {vkLeft, pcKeyLeft},     {vkHome, pcKeyHome},     {vkEnd, pcKeyEnd},
+    {vkPrior, pcKeyPageUp},  {vkNext, pcKeyPageDown}, {vkInsert, pcKeyInsert},
+    {vkDelete, pcKeyDelete}, {vkTab, pcKeyTab},
+};
+
+struct BlockKey {
     uint16_t virtualKey;
     uint16_t codes[4];
 };
 
-const NamedKey namedKeys[] = {
-    {vkUp, {0x4800, 0x4800, 0x8D00, 0x9800}},     {vkDown, {0x5000, 0x5000, 0x9100, 0xA000}},
-    {vkRight, {0x4D00, 0x4D00, 0x7400, 0x9D00}},  {vkLeft, {0x4B00, 0x4B00, 0x7300, 0x9B00}},
-    {vkHome, {0x4700, 0x4700, 0x7700, 0x9700}},   {vkEnd, {0x4F00, 0x4F00, 0x7500, 0x9F00}},
-    {vkPrior, {0x4900, 0x4900, 0x8400, 0x9900}},  {vkNext, {0x5100, 0x5100, 0x7600, 0xA100}},
-    {vkInsert, {0x5200, 0x5200, 0x9200, 0xA200}}, {vkDelete, {0x5300, 0x5300, 0x9300, 0xA300}},
-    {vkTab, {0x0F09, 0x0F00, 0x9400, 0xA500}},    {vkEscape, {0x011B, 0x011B, 0x011B, 0x0100}},
-    {vkReturn, {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00}}, {vkBack, {0x0E08, 0x0E08, 0x0E7F, 0x0E00}},
-    {vkSpace, {0x3920, 0x3920, 0x3920, 0x3920}},
-    {vkF1 + 0, {0x3B00, 0x5400, 0x5E00, 0x6800}}, {vkF1 + 1, {0x3C00, 0x5500, 0x5F00, 0x6900}},
-    {vkF1 + 2, {0x3D00, 0x5600, 0x6000, 0x6A00}}, {vkF1 + 3, {0x3E00, 0x5700, 0x6100, 0x6B00}},
-    {vkF1 + 4, {0x3F00, 0x5800, 0x6200, 0x6C00}}, {vkF1 + 5, {0x4000, 0x5900, 0x6300, 0x6D00}},
-    {vkF1 + 6, {0x4100, 0x5A00, 0x6400, 0x6E00}}, {vkF1 + 7, {0x4200, 0x5B00, 0x6500, 0x6F00}},
-    {vkF1 + 8, {0x4300, 0x5C00, 0x6600, 0x7000}}, {vkF1 + 9, {0x4400, 0x5D00, 0x6700, 0x7100}},
-    {vkF1 + 10, {0x8500, 0x8700, 0x8900, 0x8B00}}, {vkF12, {0x8600, 0x8800, 0x8A00, 0x8C00}},
+const BlockKey blockKeys[] = {
+    {vkEscape, {0x011B, 0x011B, 0x011B, 0x0100}}, {vkReturn, {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00}},
+    {vkBack, {0x0E08, 0x0E08, 0x0E7F, 0x0E00}},   {vkSpace, {0x3920, 0x3920, 0x3920, 0x3920}},
 };
 
 bool isModifierOnly(uint16_t vk)
@@ -80,9 +82,14 @@ uint16_t winKeyCode(const ConsoleKey &key)
     if (altGr)
         alt = ctrl = false;
 
+    if (vk >= vkF1 && vk <= vkF12)
+        return pcNamedKeyCode((PcNamedKey)(pcKeyF1 + (vk - vkF1)), shift, ctrl, alt);
     for (const NamedKey &named : namedKeys)
         if (named.virtualKey == vk)
-            return named.codes[alt ? 3 : ctrl ? 2 : shift ? 1 : 0];
+            return pcNamedKeyCode(named.key, shift, ctrl, alt);
+    for (const BlockKey &block : blockKeys)
+        if (block.virtualKey == vk)
+            return block.codes[alt ? 3 : ctrl ? 2 : shift ? 1 : 0];
 
     uint16_t c = key.character;
     // Letters by their key, whatever character the console made of them.

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "../common/dataarea.h"
+#include "../host/dataarea.h"
 
 namespace {
 

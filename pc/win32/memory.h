@@ -1,6 +1,6 @@
 // The program's data area and the memory a command could have.
 //
-// The data area (pc/common/dataarea.h) is a static record of this layer; the stack's
+// The data area (pc/host/dataarea.h) is a static record of this layer; the stack's
 // position is the top of it less the depth this process's stack has reached since the
 // entry. The largest free block is the free physical memory within the free address
 // space.

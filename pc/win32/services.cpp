@@ -1,22 +1,22 @@
 // The PC services (pc/pc.h) on the Windows console: each is a few lines over the modules
 // of this folder (console, screen, input, commands, files, streams, memory, text), which
 // say what they do and why. The video services and the two calls of an extended key are
-// the host layers' own (pc/common/hostservices.h, with the pacer), over this layer's hooks.
+// the host layers' own (pc/host/hostservices.h, with the pacer), over this layer's hooks.
 //
 // - Ctrl-C at notice's DOS read (function 08h) is DOS's break: "^C" and a new line at
 //   the cursor, the console given back, and the end with the status of a program
 //   stopped by Ctrl-C (0xC000013A). At menu's keyboard read it is the key 0x2E03;
 //   Ctrl-Break (0x0000) is no key of the bar's there and is dropped.
 // - Every way out flushes the screen, gives the console back and closes the files.
-#include "../common/hostservices.h"
-#include "../common/screenmodel.h"
+#include "../host/hostservices.h"
+#include "../host/screenmodel.h"
 #include "../pc.h"
 #include "commands.h"
 #include "console.h"
 #include "files.h"
 #include "input.h"
 #include "memory.h"
-#include "screen.h"
+#include "consoleview.h"
 #include "streams.h"
 #include "text.h"
 
@@ -244,12 +244,12 @@ char sysDirectorySeparator(void) { return '\\'; }
 
 int16_t fileOpenRead(const char *path)
 {
-    return openFile(path);
+    return openForReading(path);
 }
 
 int32_t fileReadRaw(int16_t handle, void *buffer, uint16_t size)
 {
-    return readFile(handle, buffer, size);
+    return readSome(handle, buffer, size);
 }
 
 void fileClose(int16_t handle)

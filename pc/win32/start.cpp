@@ -14,10 +14,10 @@
 //   text       UTF-8 and code page 437 to the system's UTF-16, the environment
 //   words      the command line's words
 //   services   the PC services of pc/pc.h over all of these and the shared ones
-#include "../common/hostservices.h"
-#include "../common/pacer.h"
-#include "../common/screenmodel.h"
-#include "../common/settings.h"
+#include "../host/hostservices.h"
+#include "../host/pacer.h"
+#include "../host/screenmodel.h"
+#include "../host/settings.h"
 #include "../pc.h"
 #include "console.h"
 #include "input.h"

@@ -1,10 +1,10 @@
 // The standard streams (streams.h).
 #include "streams.h"
 
-#include "../common/charset.h"
-#include "../common/screenmodel.h"
+#include "../host/charset.h"
+#include "../host/screenmodel.h"
 #include "console.h"
-#include "screen.h"
+#include "consoleview.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // UTF-8 and code page 437 to the system's UTF-16, and back for the environment (text.h).
 #include "text.h"
 
-#include "../common/bytes.h"
-#include "../common/charset.h"
+#include "../../lib/bytes.h"
+#include "../host/charset.h"
 
 namespace {
 

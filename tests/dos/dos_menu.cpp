@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "dosbox.h"
-#include "pc/common/screenmodel.h"
+#include "pc/host/screenmodel.h"
 #include "pc/sim/sim.h"
 #include "tests/unit/screen_at_wait.h"
 
@@ -76,7 +76,21 @@ long menuParagraphs()
     return (0x100 + image + 15) / 16 + 768;
 }
 
-TEST(DosMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
+// Every scenario runs twice: as it is, and with CLOBBER resident, which changes the
+// upper halves of the 32-bit registers in every interrupt call of the programs as the
+// PC's conventions allow. Both runs must give the same screens.
+class DosMenu : public ::testing::TestWithParam<bool> {};
+class DosNotice : public ::testing::TestWithParam<bool> {};
+
+std::string runName(const ::testing::TestParamInfo<bool> &info)
+{
+    return info.param ? "Clobbered" : "Plain";
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, DosMenu, ::testing::Bool(), runName);
+INSTANTIATE_TEST_SUITE_P(Registers, DosNotice, ::testing::Bool(), runName);
+
+TEST_P(DosMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
 {
     const std::vector<uint16_t> script = {right, tab, shiftTab, end, home, left, letter('r'),
                                           letter('s'), letter('l'), space, letter('x'), esc};
@@ -85,7 +99,7 @@ TEST(DosMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
     const std::vector<int> highlightColumn = {3, 11, 20, 11, 25, 3, 25, 11, 20, 3, 11, 11};
     const std::vector<int> labelLength = {6, 7, 3, 7, 9, 6, 9, 7, 3, 6, 7, 7};
 
-    DosBox box("walk");
+    DosBox box("walk", GetParam());
     box.put("VT7100.DAT", workedExample);
     box.keys(script);
     box.command("menu");
@@ -127,18 +141,19 @@ TEST(DosMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
     EXPECT_EQ(end.border, 0);
 }
 
-TEST(DosMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
+TEST_P(DosMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
 {
-    DosBox box("enter");
-    box.put("VT7100.DAT",
-            "SET TEXT \"Commands\"\r\n"
-            "WRITE one two  three\r\n"
-            "NOTICE\r\n"
-            "keyfeed /m c:\\MEM.TXT\r\n");
-    box.put("WRITE.BAT", "@echo off\r\necho %1 %2 %3 > WROTE.TXT\r\n");
+    const std::string menuFile = "SET TEXT \"Commands\"\r\n"
+                                 "WRITE one two  three\r\n"
+                                 "NOTICE\r\n"
+                                 "keyfeed /m c:\\MEM.TXT\r\n";
     // Run WRITE; move to NOTICE and run it, answering it with an extended key; run the
     // memory probe (the last entry); leave.
-    box.keys({enter, right, enter, left, end, enter, esc});
+    const std::vector<uint16_t> script = {enter, right, enter, left, end, enter, esc};
+    DosBox box("enter", GetParam());
+    box.put("VT7100.DAT", menuFile);
+    box.put("WRITE.BAT", "@echo off\r\necho %1 %2 %3 > WROTE.TXT\r\n");
+    box.keys(script);
     box.command("menu");
     box.saveErrorlevel("RC.TXT");
     RUN_DOSBOX(box);
@@ -153,6 +168,10 @@ TEST(DosMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
     EXPECT_EQ(menu.cursorColumn, 3);
     for (size_t i : {1, 4, 6})
         expectSameCells(waits[i], menu, "wait " + std::to_string(i));
+    // The menu's own screens, before and after the first command, are the in-memory PC's.
+    for (size_t i : {0, 2})
+        expectSameScreen(waits[i], simScreenAtWait(menuFile, script, i),
+                         "wait " + std::to_string(i));
 
     EXPECT_EQ(waits[2].cursorColumn, 10);   // NOTICE
     const DosScreen &notice = waits[3];
@@ -181,9 +200,9 @@ TEST(DosMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
     ::testing::Test::RecordProperty("menuParagraphsDuringCommand", (int)kept);
 }
 
-TEST(DosMenu, FreeSpaceFigureOnTheScreenAndRedirectedToAFile)
+TEST_P(DosMenu, FreeSpaceFigureOnTheScreenAndRedirectedToAFile)
 {
-    DosBox box("free");
+    DosBox box("free", GetParam());
     box.put("VT7100.DAT", "Ledger\r\nReports\r\n");
     box.keys({esc, esc, esc});
     box.command("menu -");
@@ -216,9 +235,9 @@ TEST(DosMenu, FreeSpaceFigureOnTheScreenAndRedirectedToAFile)
     ::testing::Test::RecordProperty("freeSpaceFigure", (int)value);
 }
 
-TEST(DosMenu, MenuFileNotFoundAndFoundAlongPath)
+TEST_P(DosMenu, MenuFileNotFoundAndFoundAlongPath)
 {
-    DosBox box("missing");
+    DosBox box("missing", GetParam());
     std::filesystem::create_directory(box.folder() / "c" / "MENUS");
     box.put("MENUS/VT7100.DAT", "Found\r\n");
     box.keys({esc});
@@ -245,9 +264,9 @@ TEST(DosMenu, MenuFileNotFoundAndFoundAlongPath)
     EXPECT_EQ(box.errorlevel("E3.TXT"), 0);
 }
 
-TEST(DosMenu, NoInterpreterToRun)
+TEST_P(DosMenu, NoInterpreterToRun)
 {
-    DosBox box("comspec");
+    DosBox box("comspec", GetParam());
     box.put("VT7100.DAT", "Ledger ledger.exe\r\nReports\r\n");
     box.keys({enter, enter, enter});
     box.command("set COMSPEC=");
@@ -281,10 +300,10 @@ TEST(DosMenu, NoInterpreterToRun)
 // data area is 0x440 paragraphs or more, and is refused below that. Both sides are
 // tried with a margin for the environment's copy and the blocks' own paragraphs; a menu
 // that kept the memory DOS first gave it would be refused on both.
-TEST(DosMenu, TheInterpreterGetsTheMemoryMenuGaveBack)
+TEST_P(DosMenu, TheInterpreterGetsTheMemoryMenuGaveBack)
 {
     for (long margin : {48L, -48L}) {
-        DosBox box(margin > 0 ? "enough" : "short");
+        DosBox box(margin > 0 ? "enough" : "short", GetParam());
         box.put("VT7100.DAT", "WRITE done\r\n");
         box.put("WRITE.BAT", "@echo off\r\necho %1 > WROTE.TXT\r\n");
         box.keys({enter, esc});
@@ -308,9 +327,9 @@ TEST(DosMenu, TheInterpreterGetsTheMemoryMenuGaveBack)
     }
 }
 
-TEST(DosNotice, LayoutCursorStatusAndAWholeExtendedKey)
+TEST_P(DosNotice, LayoutCursorStatusAndAWholeExtendedKey)
 {
-    DosBox box("notice");
+    DosBox box("notice", GetParam());
     box.keys({left, letter('x')});
     box.command("notice");
     box.saveErrorlevel("E1.TXT");

@@ -1,4 +1,5 @@
 #include "dosbox.h"
+#include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -111,17 +112,12 @@ std::string DosScreen::text() const
            ")\n";
 }
 
-DosBox::DosBox(const std::string &name)
+DosBox::DosBox(const std::string &name, bool clobbering) : clobbering_(clobbering)
 {
-    std::string pattern = (fs::temp_directory_path() / ("dos-" + name + "-XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    folder_ = buffer.data();
+    folder_ = support::makeTempFolder("dos-" + name + (clobbering ? "-clobbered" : ""));
     drive_ = folder_ / "c";
     fs::create_directory(drive_);
-    for (const char *image : {"MENU.COM", "NOTICE.COM", "KEYFEED.COM"})
+    for (const char *image : {"MENU.COM", "NOTICE.COM", "KEYFEED.COM", "CLOBBER.COM"})
         fs::copy_file(fs::path(DOS_IMAGE_DIR) / image, drive_ / image);
 }
 
@@ -178,6 +174,10 @@ bool DosBox::run(std::string *problem)
     conf << "mount c \"" << drive_.string() << "\"\n";
     conf << "c:\n";
     conf << "keyfeed keys.bin c:\\\n";
+    if (clobbering_) {
+        const char *options = getenv("DOS_CLOBBER_OPTIONS");
+        conf << "clobber " << (options != nullptr ? options : "") << "\n";
+    }
     for (const std::string &line : lines_)
         conf << line << "\n";
     conf << "exit\n";

@@ -2,7 +2,12 @@
 // images and the test's files, a batch of commands, and what the run left behind.
 //
 // KEYFEED.COM is made resident first with the test's keys: every wait for a key saves
-// the screen as Snnn.SCR, so the test sees the screen at each wait, in order.
+// the screen as Snnn.SCR, so the test sees the screen at each wait, in order. A run
+// with clobbering on makes CLOBBER.COM resident behind it: every interrupt call of the
+// programs run then comes back with the upper halves of the 32-bit registers changed,
+// as a 386-aware BIOS or resident program may leave them. The environment variable
+// DOS_CLOBBER_OPTIONS, when set, is CLOBBER's command line there ("/A" also changes AX,
+// to see that the checks notice a resident that breaks the 16-bit conventions).
 #ifndef TESTS_DOS_DOSBOX_H
 #define TESTS_DOS_DOSBOX_H
 
@@ -28,7 +33,7 @@ struct DosScreen {
 
 class DosBox {
 public:
-    explicit DosBox(const std::string &name);
+    explicit DosBox(const std::string &name, bool clobbering = false);
     ~DosBox();
 
     // A file on drive C:, written as given (no line-end translation).
@@ -56,6 +61,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path drive_;
     std::vector<std::string> lines_;
+    bool clobbering_;
 };
 
 #endif

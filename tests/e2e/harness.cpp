@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "tests/support/support.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -473,13 +474,7 @@ std::vector<std::vector<std::string>> sgrSequences(const std::string &bytes)
 
 TempDir::TempDir()
 {
-    const char *base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/menu-e2e-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (!mkdtemp(name.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = name.data();
+    path_ = support::makeTempFolder("menu-e2e");
 }
 
 TempDir::~TempDir()

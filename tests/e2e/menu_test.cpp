@@ -264,7 +264,8 @@ TEST(MenuScreen, KeysAsTheTerminalSendsThem)
     const std::pair<int, int> presses[] = {{VTERM_KEY_RIGHT, 1}, {VTERM_KEY_END, 5},
                                            {VTERM_KEY_LEFT, 4},  {VTERM_KEY_HOME, 0},
                                            {VTERM_KEY_TAB, 1}};
-    for (auto [key, highlighted] : presses) {
+    for (const auto &press : presses) {
+        const int key = press.first, highlighted = press.second;
         term.pressKey(key);
         ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
             return barProblem(t, sample, highlighted); })) << "key " << key;

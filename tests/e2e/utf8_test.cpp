@@ -2,6 +2,7 @@
 // (each character one cell, labels where a person counts them) and the bytes that the
 // interpreter is handed when an entry is chosen, recorded by a tiny interpreter.
 #include "screens.h"
+#include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,8 @@ const char recorder[] =
     "printf RECORDED\n"
     "read reply\n";
 
-std::string hex(const std::string &bytes)
-{
-    std::string out;
-    char digits[3];
-    for (unsigned char c : bytes) {
-        snprintf(digits, sizeof digits, "%02x", c);
-        out += digits;
-    }
-    return out;
-}
+// As od writes them, run together.
+std::string hex(const std::string &bytes) { return support::hexBytes(bytes, ""); }
 
 // Cells a UTF-8 text takes: one a character.
 int cells(const std::string &text)

@@ -34,10 +34,10 @@
 
 #include "menu/menufile.h"
 #include "menu/support.h"
-#include "pc/common/heap.h"
+#include "lib/heap.h"
 #ifdef MENU_FUZZ_HOST_TEXT
-#include "pc/common/charset.h"
-#include "pc/common/hosttext.h"
+#include "pc/host/charset.h"
+#include "pc/host/hosttext.h"
 #endif
 #include "pc/pc.h"
 #include "pc/sim/sim.h"

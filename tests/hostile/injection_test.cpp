@@ -2,6 +2,7 @@
 // sequences and control bytes. Every byte must show as its glyph, in its own cell, and
 // nothing of the file may reach the terminal as a control.
 #include "common.h"
+#include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +54,7 @@ std::string menuFileOf(const InjectionCase &c)
     return text;
 }
 
-std::string hex(const std::string &bytes)
-{
-    std::string out;
-    char one[8];
-    for (unsigned char c : bytes) {
-        snprintf(one, sizeof one, "%02x ", c);
-        out += one;
-    }
-    return out;
-}
+std::string hex(const std::string &bytes) { return support::hexBytes(bytes) + " "; }
 
 // "" when the bytes stand one a cell from (row, column) on, each as its glyph (with
 // UTF-8), or each as some printable ASCII stand-in (without), and the cell behind them

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/common/heap.h"
+#include "lib/heap.h"
 #include "pc/pc.h"
 #include "pc/sim/sim.h"
 

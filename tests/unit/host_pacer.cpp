@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "pc/common/pacer.h"
-#include "pc/common/settings.h"
+#include "pc/host/pacer.h"
+#include "pc/host/settings.h"
 
 namespace {
 

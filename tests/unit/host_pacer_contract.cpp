@@ -1,10 +1,10 @@
-// The pacer's contract (pc/common/pacer.h) held against the launcher's title: the video
+// The pacer's contract (pc/host/pacer.h) held against the launcher's title: the video
 // calls of one cycle of menu, as the in-memory PC records them, run through the pacer. A
 // change to the title that leaves the pattern (a whole-screen blank, then single cells)
 // would switch the reveal's pacing off without a word; this is where it shows.
 #include <gtest/gtest.h>
 
-#include "pc/common/pacer.h"
+#include "pc/host/pacer.h"
 #include "pc/sim/sim.h"
 
 namespace {

@@ -8,22 +8,15 @@
 #include <vector>
 
 #include "menu/menufile.h"
+#include "tests/support/support.h"
 #include "menu_fixture.h"
-#include "pc/common/charset.h"
-#include "pc/common/hosttext.h"
+#include "pc/host/charset.h"
+#include "pc/host/hosttext.h"
 
 namespace {
 
-std::string hex(const std::string &bytes)
-{
-    std::string out;
-    char digits[4];
-    for (unsigned char c : bytes) {
-        snprintf(digits, sizeof digits, "%02X ", c);
-        out += digits;
-    }
-    return out;
-}
+using support::hexBytes;
+std::string hex(const std::string &bytes) { return hexBytes(bytes); }
 
 // ---------------------------------------------------------------- decoding
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "menu/main.h"
-#include "pc/common/bytes.h"
-#include "pc/common/heap.h"
+#include "lib/bytes.h"
+#include "lib/heap.h"
 #include "menu_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "menu/menubar.h"
 #include "menu/menufile.h"
-#include "pc/common/heap.h"
+#include "lib/heap.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -260,7 +260,7 @@ TEST_F(MenuFileTest, AReadErrorCountsAsTheEnd)
 
 TEST_F(MenuFileTest, NoCommandsDefined)
 {
-    const char *files[] = {"", "\n\n  \t\n", "SET TEXT hello\nSET COLOR BACKGRND BLUE\n", "\x1A" "A a\n"};
+    const char *files[] = {"", "\n\n  \t\n", "SET TEXT hello\nSET COLOR BACKGRND BLUE\n", ("\x1A" "A a\n")};
     for (const char *file : files) {
         resetMenuState();
         EXPECT_EQ(load(file), 1) << file;
@@ -678,17 +678,6 @@ TEST(MenuWords, KeywordMatches)
     };
     for (const Case &c : cases)
         EXPECT_EQ(keywordMatches(c.word, c.keyword), c.match) << c.word << " / " << c.keyword;
-}
-
-TEST(MenuWords, ColourTable)
-{
-    const char *names[] = {"BLACK", "BLUE", "GREEN", "CYAN", "RED", "MAGENTA", "BROWN", "GRAY", "YELLOW", "WHITE"};
-    const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 14, 15};
-    ASSERT_EQ(colorTableRows, 10);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_STREQ(colorTable[i].name, names[i]);
-        EXPECT_EQ(colorTable[i].value, values[i]);
-    }
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "menu/runner.h"
-#include "pc/common/heap.h"
+#include "lib/heap.h"
 #include "pc/pc.h"
 #include "menu_fixture.h"
 

@@ -1,7 +1,7 @@
 // The screen primitives against the BIOS effects they promise.
 #include <gtest/gtest.h>
 
-#include "screen/screen.h"
+#include "lib/draw.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -195,13 +195,6 @@ TEST_F(ScreenTest, DrawBoxRefusesArgumentsOutsideItsGuards)
     EXPECT_EQ(simCharacter(0, 0), 0xDA);
     drawBox(0, 0, 3, 81, 0, 7);
     EXPECT_FALSE(simEventsOf(SimCall::writeCharAttr).empty());
-}
-
-TEST_F(ScreenTest, ReadKeyReturnsTheWholeKeyCode)
-{
-    sim.keys = {0x4B00, 0x1E61};
-    EXPECT_EQ(readKey(), 0x4B00);
-    EXPECT_EQ(readKey(), 0x1E61);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "pc/common/screenmodel.h"
+#include "pc/host/screenmodel.h"
 
 // The example menu file of the format's description, with DOS line ends and a Ctrl-Z
 // behind which nothing may be read.

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "pc/common/screenmodel.h"
-#include "pc/common/charset.h"
+#include "pc/host/screenmodel.h"
+#include "pc/host/charset.h"
 #include "pc/sim/sim.h"
 #include "tests/unit/screen_at_wait.h"
 #include "wine.h"

@@ -1,4 +1,5 @@
 #include "wine.h"
+#include "tests/support/support.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/common/charset.h"
+#include "pc/host/charset.h"
 
 extern char **environ;
 
@@ -140,12 +141,7 @@ WineRun::WineRun(const std::string &name)
 {
     // A helper that has gone is an answer missing, not the end of the tests.
     signal(SIGPIPE, SIG_IGN);
-    std::string pattern = (fs::temp_directory_path() / ("win-" + name + "-XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    folder_ = buffer.data();
+    folder_ = support::makeTempFolder("win-" + name);
     prefix_ = folder_ / "prefix";
     work_ = folder_ / "c";
     fs::create_directory(work_);

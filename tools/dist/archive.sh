@@ -10,7 +10,7 @@ out=$(realpath -m "$2")
 cd "$(dirname "$0")/../.."
 . tools/dist/common.sh
 mkdir -p "$work" "$out"
-RELEASE_BUILD=$work/release bench/release.sh > "$work/release.log"
+RELEASE_BUILD=$work/release tools/release.sh > "$work/release.log"
 libc=$(sed -n 's/^MENU_LIBC:STRING=//p' "$work/release/CMakeCache.txt")
 if [ "$libc" = system-dynamic ]; then
     echo "the release build is linked dynamically (no musl, no static libc): no archive" >&2

@@ -3,6 +3,9 @@
     .code16
     .text
 
+    keyfeedQuery = 0xF04B
+    keyfeedAnswer = 0x464B
+
     .globl keyboardHook
 keyboardHook:
     cmpb $0x00, %ah
@@ -13,7 +16,15 @@ keyboardHook:
     je 2f
     cmpb $0x11, %ah
     je 2f
+    cmpw $keyfeedQuery, %ax
+    je 5f
 3:  ljmpw *%cs:previousKeyboard
+
+    // Are we there? AX = "KF" and BX = our segment, for KEYFEED /S, which cannot find
+    // us by the vector when another resident program has hooked it after us.
+5:  movw $keyfeedAnswer, %ax
+    movw %cs, %bx
+    iret
 
     // Wait for a key: the next one of the script, after the screen has been saved.
 1:  cmpb $0, %cs:hookBusy
@@ -40,8 +51,11 @@ keyboardHook:
     cli
     movw %cs:callerStackSegment, %ss
     movl %cs:callerStackPointer, %esp
-    // Only AX changes: it goes into the AX of the registers saved by pushal.
-    movw %ax, 8+28(%esp)
+    // Only AX changes: it goes into the AX of the registers saved by pushal. The caller's
+    // stack is addressed through SP alone, as the pushes did: the upper half of its ESP
+    // is nobody's.
+    movw %sp, %bp
+    movw %ax, 8+28(%bp)
     popw %gs
     popw %fs
     popw %es

@@ -44,12 +44,13 @@ static uint16_t snapshotDigits;   // where the three digits of the number stand
 static uint16_t snapshotCount;
 
 // ---------------------------------------------------------------- DOS calls of our own
+// Through the interrupt entries of pc/dos/start.S, as the programs' own calls are.
 
 static int16_t createFile(const char *path)
 {
     uint16_t ax = 0x3C00;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(0), "d"(path) : "memory");
+    asm volatile("callw interrupt21" : "+a"(ax), "=@ccc"(carry) : "c"(0), "d"(path) : "memory");
     return carry ? -1 : (int16_t)ax;
 }
 
@@ -58,7 +59,7 @@ static void writeFar(int16_t handle, uint16_t segment, uint16_t offset, uint16_t
     uint16_t ax = 0x4000;
     asm volatile("pushw %%ds\n\t"
                  "movw %w1, %%ds\n\t"
-                 "int $0x21\n\t"
+                 "callw interrupt21\n\t"
                  "popw %%ds"
                  : "+a"(ax)
                  : "r"(segment), "b"(handle), "c"(count), "d"(offset)
@@ -77,23 +78,21 @@ static void writeNear(int16_t handle, const void *bytes, uint16_t count)
     writeFar(handle, ourSegment(), (uint16_t)(uintptr_t)bytes, count);
 }
 
-static uint32_t getVector(uint8_t number)
+
+// The resident copy's segment, from its answer to a keyboard call of its own (hooks.S,
+// keyfeedQuery); a BIOS does not answer "KF" to a function it does not know.
+static bool residentSegment(uint16_t *segment)
 {
-    uint16_t ax = (uint16_t)(0x3500 | number), segment, offset;
-    asm volatile("pushw %%es\n\t"
-                 "int $0x21\n\t"
-                 "movw %%es, %w1\n\t"
-                 "popw %%es"
-                 : "+a"(ax), "=r"(segment), "=b"(offset)
-                 :
-                 : "cc");
-    return (uint32_t)segment << 16 | offset;
+    uint16_t ax = 0xF04B, bx = 0;
+    asm volatile("callw interrupt16" : "+a"(ax), "+b"(bx) : : "cc");
+    *segment = bx;
+    return ax == 0x464B;
 }
 
 static void setVector(uint8_t number, void (*handler)(void))
 {
     uint16_t ax = (uint16_t)(0x2500 | number);
-    asm volatile("int $0x21" : "+a"(ax) : "d"(handler) : "cc");
+    asm volatile("callw interrupt21" : "+a"(ax) : "d"(handler) : "cc");
 }
 
 static uint16_t farWord(uint16_t segment, uint16_t offset)
@@ -106,17 +105,26 @@ static uint16_t farWord(uint16_t segment, uint16_t offset)
     return value;
 }
 
+// What 35h would give, read from the vector table itself: 35h gives the segment in ES,
+// which the interrupt entries keep.
+static uint32_t getVector(uint8_t number)
+{
+    uint16_t entry = (uint16_t)(number * 4);
+    return (uint32_t)farWord(0, (uint16_t)(entry + 2)) << 16 | farWord(0, entry);
+}
+
 // The segment of the new block, or 0.
 static uint16_t allocate(uint16_t paragraphs)
 {
     uint16_t ax = 0x4800;
     bool carry;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(paragraphs) : "memory");
+    asm volatile("callw interrupt21" : "+a"(ax), "=@ccc"(carry) : "b"(paragraphs) : "memory");
     return carry ? 0 : ax;
 }
 
 [[noreturn]] static void stayResident(uint16_t paragraphs)
 {
+    // Never comes back: made in place.
     asm volatile("int $0x21" : : "a"(0x3100), "d"(paragraphs));
     __builtin_unreachable();
 }
@@ -230,10 +238,10 @@ int16_t programMain(int16_t argc, char **argv)
             return takeMemory(numberOf(argv[2]));
         if (option == 'S') {
             // The resident copy knows the border colour. It is this same image, so its
-            // values stand at the same offsets in the segment its hook is in.
-            uint32_t hook = getVector(0x16);
-            if ((uint16_t)hook == (uint16_t)(uintptr_t)keyboardHook)
-                borderColour = (uint8_t)farWord((uint16_t)(hook >> 16), (uint16_t)(uintptr_t)&borderColour);
+            // values stand at the same offsets in the segment it answers with.
+            uint16_t resident;
+            if (residentSegment(&resident))
+                borderColour = (uint8_t)farWord(resident, (uint16_t)(uintptr_t)&borderColour);
             saveScreenTo(argv[2], 0xFF, 0);
             return 0;
         }

@@ -1,0 +1,50 @@
+// The PC services (pc/pc.h) that the host layers, POSIX and Windows, give alike.
+//
+// - The video services: each changes the screen model, which is the truth, and lets the
+//   pacer (pacer.h) slow down the title's reveal; the layer shows the model on its
+//   terminal or console. The same calls in the same order on both, so that the reveal
+//   looks alike and its contract holds for both.
+// - DOS's character read (function 08h) of a key: an extended key comes in two calls, 0
+//   and then its scan code.
+//
+// Linked by each host layer (not the in-memory PC, which records the calls instead). The
+// layer defines the hooks below, chosen at link time as pc/pc.h is.
+#ifndef PC_HOST_HOSTSERVICES_H
+#define PC_HOST_HOSTSERVICES_H
+
+#include <stdint.h>
+
+// The reveal's pace in cells a second (settings.h), before the first video call.
+void hostVideoInit(int pace);
+// A key or character read, a command or the end: the reveal is over.
+void hostVideoStopPacing();
+
+// Function 08h: the scan code that the last call owes, if any.
+bool takeOwedScan(uint8_t *code);
+bool owesScan();
+// Function 08h of a key: its character, or 0 for an extended key, whose scan code the
+// next call gives (takeOwedScan).
+uint8_t dosCharOfKey(uint16_t key);
+
+// The mouse driver's counts (interrupt 33h), kept from the layer's reports of the
+// terminal's or the console's mouse: cells, 0-based; buttons 0 left, 1 right, 2 middle.
+void hostMouseReset();
+void hostMouseAt(int row, int column);
+void hostMouseButton(int button, bool down);
+void hostMouseWheel(int turns);
+uint16_t hostMouseState(uint16_t *x, uint16_t *y);
+uint16_t hostMousePresses(uint16_t button, uint16_t *x, uint16_t *y);
+
+// ---------------------------------------------------------------- defined by the layer
+// Before every video service: the screen taken (at the first call, or after it was lent).
+void hostVideoEnter();
+// The program has set a border colour: from now on the cells outside the screen show it.
+void hostVideoBorderSet();
+// The screen brought up to date with the model.
+void flushScreen();
+// A sleep of ns, which the layer may cut short for what it must act on.
+void pauseFor(int64_t ns);
+// A monotonic clock in nanoseconds.
+int64_t nowNs();
+
+#endif

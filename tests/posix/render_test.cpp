@@ -1,0 +1,424 @@
+// The renderer's output fed into libvterm: what the terminal then shows must be the
+// screen model, cell by cell, in the mapped colours, with the rest of the window in
+// the border colour and nothing ever scrolled or wrapped.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "pc/host/screenmodel.h"
+#include "pc/posix/glyphs.h"
+#include "pc/posix/render.h"
+#include "vtscreen.h"
+
+namespace {
+
+int fgOf(const vt::Cell &c)
+{
+    return c.fg.kind == vt::Color::defaultColor ? -1 : c.fg.index;
+}
+
+int bgOf(const vt::Cell &c)
+{
+    return c.bg.kind == vt::Color::defaultColor ? -1 : c.bg.index;
+}
+
+// What an empty cell shows: the colour of its background (its foreground in reverse).
+int blankShown(int fg, int bg, bool reverse)
+{
+    return reverse ? (fg < 0 ? 100 : fg) : (bg < 0 ? 101 : bg);
+}
+
+struct Harness {
+    Renderer renderer;
+    RendererShadow shadow;
+    uint8_t outputBuffer[outputCapacity];
+    Output output;
+    std::string bytes;
+    vt::Screen terminal;
+    ColorMode colors;
+
+    static void sink(void *context, const uint8_t *data, size_t length)
+    {
+        static_cast<Harness *>(context)->bytes.append((const char *)data, length);
+    }
+
+    Harness(int rows, int columns, ColorMode colors_ = colorSixteen, bool utf8 = true)
+        : terminal(rows, columns), colors(colors_)
+    {
+        modelReset();
+        rendererInit(&renderer, &shadow, utf8, colors, rows, columns);
+        outputInit(&output, outputBuffer, sink, this);
+        rendererEnter(&renderer, &output);
+        rendererBorderSet(&renderer);
+    }
+
+    std::string update()
+    {
+        rendererUpdate(&renderer, &screenModel, &output);
+        outputFlush(&output);
+        std::string sent = bytes;
+        terminal.feed(sent);
+        bytes.clear();
+        return sent;
+    }
+
+    void resize(int rows, int columns)
+    {
+        terminal.resize(rows, columns);
+        rendererResize(&renderer, rows, columns);
+    }
+
+    // The terminal shows the model: returns the first difference, or "".
+    std::string difference() const
+    {
+        int rows = terminal.rows(), columns = terminal.columns();
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                vt::Cell cell = terminal.cell(r, c);
+                uint32_t ch = cell.ch;
+                std::string where = "(" + std::to_string(r) + "," + std::to_string(c) + ") ";
+                if (r >= screenRows || c >= screenColumns) {
+                    Pen border = penForBorder(screenModel.border, colors);
+                    if (ch != ' ')
+                        return where + "border cell not blank";
+                    if (blankShown(fgOf(cell), bgOf(cell), cell.reverse) !=
+                        blankShown(border.fg, border.bg, border.reverse))
+                        return where + "border cell in colour " + std::to_string(bgOf(cell));
+                    continue;
+                }
+                const ScreenCell &m = screenModel.cells[r][c];
+                Pen pen = penForAttribute(m.attribute, colors);
+                if (glyphIsBlank(m.character)) {
+                    if (ch != ' ')
+                        return where + "should be blank";
+                    if (blankShown(fgOf(cell), bgOf(cell), cell.reverse) !=
+                        blankShown(pen.fg, pen.bg, pen.reverse))
+                        return where + "blank in the wrong colour " +
+                               std::to_string(fgOf(cell)) + "/" + std::to_string(bgOf(cell)) +
+                               " want " + std::to_string(pen.fg) + "/" + std::to_string(pen.bg);
+                    continue;
+                }
+                if (ch != cp437CodePoint(m.character))
+                    return where + "glyph U+" + std::to_string(ch) + " for byte " +
+                           std::to_string(m.character);
+                if (fgOf(cell) != pen.fg || bgOf(cell) != pen.bg ||
+                    (bool)cell.bold != (bool)pen.bold ||
+                    (bool)cell.reverse != (bool)pen.reverse)
+                    return where + "pen fg " + std::to_string(fgOf(cell)) + " bg " +
+                           std::to_string(bgOf(cell)) + ", want " + std::to_string(pen.fg) +
+                           "/" + std::to_string(pen.bg);
+            }
+        if (terminal.scrolledLines() != 0)
+            return "the terminal scrolled";
+        if (screenModel.cursorRow < rows && screenModel.cursorColumn < columns &&
+            screenModel.cursorRow < screenRows && screenModel.cursorColumn < screenColumns) {
+            vt::Position pos = terminal.cursor();
+            if (pos.row != screenModel.cursorRow || pos.column != screenModel.cursorColumn)
+                return "cursor at (" + std::to_string(pos.row) + "," + std::to_string(pos.column) + ")";
+        }
+        return "";
+    }
+};
+
+void writeAt(int row, int column, const char *text, uint8_t attribute)
+{
+    for (int i = 0; text[i] != 0; ++i) {
+        modelSetCursor((uint8_t)row, (uint8_t)(column + i));
+        modelWriteCharAttr((uint8_t)text[i], attribute, 1);
+    }
+    modelSetCursor((uint8_t)row, (uint8_t)(column + (int)strlen(text)));
+}
+
+// A screen like the menu's: a blue field, a frame, text in two attributes.
+void drawSampleScreen()
+{
+    modelSetBorder(1);
+    modelScrollUp(0, 0x1B, 0, 0, 24, 79);
+    modelSetCursor(21, 0);
+    modelWriteCharAttr(0xC9, 0x1B, 1);
+    modelSetCursor(21, 1);
+    modelWriteCharAttr(0xCD, 0x1B, 78);
+    modelSetCursor(21, 79);
+    modelWriteCharAttr(0xBB, 0x1B, 1);
+    modelSetCursor(24, 0);
+    modelWriteCharAttr(0xDB, 0x1E, 80);   // the whole last row, last cell included
+    writeAt(22, 3, "bash", 0x31);
+    writeAt(22, 9, "ls", 0x1B);
+    writeAt(5, 20, "Vantor Series 7100", 0x1F);
+}
+
+TEST(Renderer, TheTerminalShowsTheModelAtEverySize)
+{
+    const int sizes[][2] = {{25, 80}, {24, 80}, {30, 100}, {15, 60}, {50, 132}, {1, 1}};
+    for (auto &size : sizes) {
+        Harness h(size[0], size[1]);
+        drawSampleScreen();
+        std::string sent = h.update();
+        EXPECT_EQ(h.difference(), "") << size[0] << "x" << size[1] << " " << sent.substr(0, 40);
+    }
+}
+
+TEST(Renderer, RandomChangesStayInStep)
+{
+    const int sizes[][2] = {{25, 80}, {24, 80}, {27, 83}, {12, 40}};
+    for (auto &size : sizes) {
+        Harness h(size[0], size[1]);
+        std::mt19937 random(size[0] * 1000 + size[1]);
+        auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+        for (int step = 0; step < 400; ++step) {
+            switch (pick(10)) {
+            case 0:
+                modelScrollUp((uint8_t)pick(4), (uint8_t)pick(128), (uint8_t)pick(25),
+                              (uint8_t)pick(80), (uint8_t)pick(26), (uint8_t)pick(81));
+                break;
+            case 1:
+                modelSetBorder((uint8_t)pick(16));
+                break;
+            case 2:
+                modelTeletype((uint8_t)(pick(3) == 0 ? '\n' : 'a' + pick(26)));
+                break;
+            default:
+                modelSetCursor((uint8_t)pick(26), (uint8_t)pick(81));
+                modelWriteCharAttr((uint8_t)pick(256), (uint8_t)pick(128),
+                                   (uint16_t)(pick(4) == 0 ? pick(200) : 1));
+                break;
+            }
+            if (pick(3) == 0) {
+                h.update();
+                ASSERT_EQ(h.difference(), "") << size[0] << "x" << size[1] << " step " << step;
+            }
+        }
+    }
+}
+
+// The shadow's pages given back while the program waits come back zeroed (or as anything
+// else): made again from the model, the next updates send exactly what they would have
+// sent with the shadow kept, and the terminal still shows the model.
+TEST(Renderer, AShadowMadeAgainFromTheModelSendsWhatTheKeptOneSends)
+{
+    const int sizes[][2] = {{25, 80}, {24, 80}, {30, 100}, {12, 40}};
+    for (auto &size : sizes) {
+        for (uint8_t lost : {0x00, 0xAA}) {
+            Harness kept(size[0], size[1]), rebuilt(size[0], size[1]);
+            std::mt19937 random(size[0] * 7 + lost);
+            auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+            drawSampleScreen();
+            ScreenModel model = screenModel;   // one model, two terminals: each update takes its marks
+            kept.update();
+            screenModel = model;
+            rebuilt.update();
+            for (int step = 0; step < 60; ++step) {
+                memset(&rebuilt.shadow, lost, sizeof rebuilt.shadow);
+                rendererRebuildShadow(&rebuilt.renderer, &screenModel);
+                // A move of the highlight, a word written, a blank run: what a key brings.
+                int row = pick(25), column = pick(80);
+                uint8_t attribute = (uint8_t)pick(128);
+                uint8_t character = (uint8_t)(pick(4) == 0 ? ' ' : 'A' + pick(26));
+                uint16_t count = (uint16_t)(1 + pick(pick(3) == 0 ? 60 : 3));
+                modelSetCursor((uint8_t)row, (uint8_t)column);
+                modelWriteCharAttr(character, attribute, count);
+                ScreenModel changed = screenModel;
+                std::string sentKept = kept.update();
+                screenModel = changed;
+                std::string sentRebuilt = rebuilt.update();
+                ASSERT_EQ(sentRebuilt, sentKept) << size[0] << "x" << size[1] << " step " << step;
+                ASSERT_EQ(rebuilt.difference(), "") << size[0] << "x" << size[1] << " step " << step;
+            }
+        }
+    }
+}
+
+TEST(Renderer, AResizeRepaintsFromTheModel)
+{
+    Harness h(25, 80);
+    drawSampleScreen();
+    h.update();
+    const int sizes[][2] = {{24, 80}, {40, 120}, {10, 30}, {25, 80}};
+    for (auto &size : sizes) {
+        h.resize(size[0], size[1]);
+        // What the terminal showed before is gone or moved: mark it, the repaint must
+        // not rely on it.
+        // (pen and cursor saved and put back, as a terminal keeps them over a resize)
+        h.terminal.feed("\x1b" "7\x1b[H\x1b[0m\x1b[2J\x1b[7mXXXXXXXX\x1b" "8");
+        h.update();
+        EXPECT_EQ(h.difference(), "") << size[0] << "x" << size[1];
+    }
+}
+
+TEST(Renderer, ModesForColoursAndMonochrome)
+{
+    for (ColorMode mode : {colorBoldBright, colorNone}) {
+        Harness h(26, 82, mode);
+        drawSampleScreen();
+        h.update();
+        EXPECT_EQ(h.difference(), "") << mode;
+    }
+}
+
+TEST(Renderer, TheNextCellNeedsNoCursorMoveAndTheSamePenNoSgr)
+{
+    Harness h(25, 80);
+    writeAt(5, 10, "A", 0x07);
+    h.update();
+    writeAt(5, 11, "B", 0x07);
+    EXPECT_EQ(h.update(), "B");
+    writeAt(5, 12, "C", 0x0F);   // only the foreground changes
+    EXPECT_EQ(h.update(), "\x1b[97mC");
+    EXPECT_EQ(h.update(), "");   // nothing changed, nothing sent
+    writeAt(5, 14, "D", 0x0F);   // one cell further: the blank between is sent again
+    EXPECT_EQ(h.update(), " D");
+    writeAt(5, 16, "F", 0x1F);
+    EXPECT_EQ(h.update(), " \x1b[44mF");
+    writeAt(5, 18, "G", 0x0F);   // a blank of another colour between: stepped over
+    EXPECT_EQ(h.update(), "\x1b[C\x1b[40mG");
+    writeAt(9, 0, "E", 0x1F);
+    EXPECT_EQ(h.update(), "\x1b[10H\x1b[44mE");
+    EXPECT_EQ(h.difference(), "");
+}
+
+TEST(Renderer, SgrOfThePcColours)
+{
+    struct { uint8_t attribute; ColorMode mode; Pen pen; } cases[] = {
+        {0x07, colorSixteen, {7, 0, 0, 0}},
+        {0x1E, colorSixteen, {11, 4, 0, 0}},      // yellow on blue
+        {0x4A, colorSixteen, {10, 1, 0, 0}},      // light green on red
+        {0x31, colorSixteen, {4, 6, 0, 0}},       // blue on cyan
+        {0x1E, colorBoldBright, {3, 4, 1, 0}},
+        {0x07, colorNone, {-1, -1, 0, 0}},
+        {0x70, colorNone, {-1, -1, 0, 1}},
+        {0x1B, colorNone, {-1, -1, 1, 0}},
+    };
+    for (auto &c : cases) {
+        Pen p = penForAttribute(c.attribute, c.mode);
+        EXPECT_EQ(p.fg, c.pen.fg) << std::hex << (int)c.attribute << " mode " << c.mode;
+        EXPECT_EQ(p.bg, c.pen.bg) << std::hex << (int)c.attribute << " mode " << c.mode;
+        EXPECT_EQ(p.bold, c.pen.bold) << std::hex << (int)c.attribute << " mode " << c.mode;
+        EXPECT_EQ(p.reverse, c.pen.reverse) << std::hex << (int)c.attribute << " mode " << c.mode;
+    }
+    EXPECT_EQ(penForBorder(9, colorSixteen).bg, 12);   // light blue: SGR 104
+}
+
+TEST(Renderer, WithoutColourTheHighlightStillStandsOut)
+{
+    // The menu's two attributes swap the base colours; in monochrome exactly one of
+    // them is in reverse video, whatever the colours.
+    for (int fg = 0; fg < 16; ++fg)
+        for (int bg = 0; bg < 8; ++bg) {
+            if ((fg & 7) == bg)
+                continue;
+            Pen normal = penForAttribute((uint8_t)(bg * 16 + fg), colorNone);
+            Pen highlight = penForAttribute((uint8_t)((fg & 7) * 16 + bg), colorNone);
+            EXPECT_NE(normal.reverse, highlight.reverse) << fg << " on " << bg;
+        }
+}
+
+// Every byte sent is text or part of a CSI sequence (or a carriage return).
+void expectNoStrayControls(const std::string &bytes, bool utf8)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        uint8_t b = (uint8_t)bytes[i];
+        if (b == 0x1B) {
+            ASSERT_LT(i + 1, bytes.size());
+            ASSERT_EQ(bytes[i + 1], '[') << "at " << i;
+            i += 2;
+            while (i < bytes.size() && (uint8_t)bytes[i] >= 0x20 && (uint8_t)bytes[i] < 0x40)
+                ++i;
+            ASSERT_LT(i, bytes.size());
+            ASSERT_TRUE((uint8_t)bytes[i] >= 0x40 && (uint8_t)bytes[i] < 0x7F) << "at " << i;
+            continue;
+        }
+        ASSERT_TRUE(b >= 0x20 || b == '\r') << "control byte " << (int)b << " at " << i;
+        ASSERT_NE(b, 0x7F);
+        if (!utf8) {
+            ASSERT_LT(b, 0x80);
+        }
+        if (b == 0xC2 && i + 1 < bytes.size()) {   // C1 controls in UTF-8
+            ASSERT_GE((uint8_t)bytes[i + 1], 0xA0) << "C1 control at " << i;
+        }
+    }
+}
+
+TEST(Renderer, NoByteOfTheScreenReachesTheTerminalAsAControl)
+{
+    for (bool utf8 : {true, false}) {
+        Harness h(25, 80, colorSixteen, utf8);
+        for (int i = 0; i < 2000; ++i) {
+            screenModel.cells[i / 80][i % 80].character = (uint8_t)(i % 256);
+            screenModel.cells[i / 80][i % 80].attribute = (uint8_t)((i / 7) % 128);
+        }
+        screenModel.dirtyRows = 0x1FFFFFF;
+        std::string bytes = h.update();
+        expectNoStrayControls(bytes, utf8);
+        if (utf8) {
+            EXPECT_EQ(h.difference(), "");
+        }
+    }
+}
+
+TEST(Renderer, ARepaintSendsEachCellOnce)
+{
+    Harness h(25, 80);
+    for (int i = 0; i < 2000; ++i) {
+        screenModel.cells[i / 80][i % 80].character = (uint8_t)('A' + i % 26);
+        screenModel.cells[i / 80][i % 80].attribute = 0x07;
+    }
+    screenModel.dirtyRows = 0x1FFFFFF;
+    std::string bytes = h.update();
+    size_t letters = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] >= 'A' && bytes[i] <= 'Z' && (i == 0 || bytes[i - 1] != '\x1b') &&
+            bytes[i] != 'H' && bytes[i] != 'J')
+            ++letters;
+    // The letters of the cells, give or take the final bytes of a few sequences.
+    EXPECT_LE(letters, 2000u + 80);
+    EXPECT_LT(bytes.size(), 2000u + 25 * 8 + 40);
+    EXPECT_EQ(h.difference(), "");
+}
+
+TEST(Renderer, AClearedScreenIsOneErase)
+{
+    Harness h(30, 100);
+    drawSampleScreen();
+    h.update();
+    modelSetBorder(1);
+    modelScrollUp(0, 0x1B, 0, 0, 24, 79);
+    // The pen had the blue background already; the cursor stays where it was.
+    EXPECT_EQ(h.update(), "\x1b[39m\x1b[2J");
+    EXPECT_EQ(h.difference(), "");
+}
+
+TEST(Renderer, TheBorderIsLeftAloneUntilTheProgramSetsIt)
+{
+    Harness h(27, 90);
+    h.renderer.borderKnown = false;
+    h.terminal.feed("\x1b[45m\x1b[2J\x1b[m");   // whoever ran the program left magenta
+    modelScrollUp(0, 0x07, 0, 0, 24, 79);
+    writeAt(3, 5, "notice", 0x07);
+    std::string sent = h.update();
+    EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(bgOf(h.terminal.cell(0, 85)), 5);
+    EXPECT_EQ(bgOf(h.terminal.cell(26, 0)), 5);
+    EXPECT_EQ(h.terminal.cell(3, 5).ch, U'n');
+    EXPECT_EQ(bgOf(h.terminal.cell(10, 10)), 0);   // the screen's own blanks are sent
+    modelSetBorder(2);
+    rendererBorderSet(&h.renderer);
+    h.update();
+    EXPECT_EQ(h.difference(), "");
+}
+
+TEST(Renderer, LeavingHandsTheTerminalBack)
+{
+    Harness h(25, 80);
+    drawSampleScreen();
+    h.update();
+    rendererLeave(&h.renderer, &h.output, 24, 0);
+    outputFlush(&h.output);
+    EXPECT_EQ(h.bytes, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[25H");
+    h.bytes.clear();
+    rendererLeave(&h.renderer, &h.output, 25, 0);   // below the last row: scrolls up one
+    outputFlush(&h.output);
+    EXPECT_EQ(h.bytes, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[25H\r\n");
+}
+
+} // namespace
