@@ -3,7 +3,7 @@
 // and SS all hold the program segment and every pointer is an offset into it; the
 // code assumes ES = DS and the direction flag clear, as the compiler does.
 //
-// Every interrupt call goes through interrupt10, interrupt16 or interrupt21 of start.S
+// Every interrupt call goes through interrupt10, 16, 21, 28, 2F or 33 of start.S
 // ("callw interrupt21" where "int $0x21" would stand; a new vector gets an entry of its
 // own there). They keep the upper halves of the 32-bit registers, which the compiled
 // code relies on across the call and a 386-aware BIOS or resident program may change,
@@ -75,16 +75,13 @@ bool keyboardPeek(uint16_t *key)
 {
     uint16_t ax = 0x0100;
     bool none;
-    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "cc");
+    asm volatile("callw interrupt16" : "+a"(ax), "=@ccz"(none));
     if (!none)
         *key = ax;
     return !none;
 }
 
 // ---------------------------------------------------------------- mouse, interrupt 33h
-// A mouse driver, a resident program like any other, may change the upper halves of the
-// 32-bit registers and SI, DI and BP; the compiled code keeps values in all of them, so
-// every call names them as lost or keeps them itself.
 
 struct MouseRegisters {
     uint16_t ax, bx, cx, dx;
@@ -92,32 +89,31 @@ struct MouseRegisters {
 
 static void mouseCall(MouseRegisters *r)
 {
-    asm volatile("pushl %%ebp\n\t"
-                 "int $0x33\n\t"
-                 "popl %%ebp"
+    asm volatile("callw interrupt33"
                  : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx)
                  :
-                 : "esi", "edi", "cc", "memory");
+                 : "cc", "memory");
 }
 
 static bool mouseWheelReports;   // the wheel extension is on: 03h gives turns in BH
 
 // Without a driver the vector is 0 or leads to a bare IRET (DOS fills unused ones so);
-// calling through either would crash or answer at random.
+// calling through either would crash or answer at random. Read from the vector table
+// itself: the call that asks DOS for it gives its answer in ES.
 static bool mouseDriverThere(void)
 {
-    uint16_t ax = 0x3533, bx, segment;
-    asm volatile("pushl %%ebp\n\t"
-                 "pushw %%es\n\t"
-                 "int $0x21\n\t"
-                 "movw %%es, %%cx\n\t"
-                 "movb %%es:(%%bx), %%al\n\t"
-                 "popw %%es\n\t"
-                 "popl %%ebp"
-                 : "+a"(ax), "=b"(bx), "=c"(segment)
+    uint16_t offset, segment;
+    uint8_t first;
+    asm volatile("xorw %%ax, %%ax\n\t"
+                 "movw %%ax, %%fs\n\t"
+                 "movw %%fs:0xCC, %%bx\n\t"
+                 "movw %%fs:0xCE, %w1\n\t"
+                 "movw %w1, %%fs\n\t"
+                 "movb %%fs:(%%bx), %%al"
+                 : "=&b"(offset), "=&r"(segment), "=&a"(first)
                  :
-                 : "edx", "esi", "edi", "cc", "memory");
-    return (segment != 0 || bx != 0) && (uint8_t)ax != 0xCF;
+                 : "memory");
+    return (segment != 0 || offset != 0) && first != 0xCF;
 }
 
 uint16_t mouseReset(void)
@@ -176,7 +172,7 @@ bool mouseWheelPresent(void)
 bool dosInputReady(void)
 {
     uint16_t ax = 0x0B00;
-    asm volatile("int $0x21" : "+a"(ax) : : "cc");
+    asm volatile("callw interrupt21" : "+a"(ax) : : "cc");
     return (uint8_t)ax != 0;
 }
 
@@ -184,19 +180,9 @@ bool dosInputReady(void)
 // the time slice (2Fh, 1680h) that multitaskers and emulators with a host give away.
 void sysIdle(void)
 {
-    asm volatile("pushl %%ebp\n\t"
-                 "int $0x28\n\t"
-                 "popl %%ebp"
-                 :
-                 :
-                 : "eax", "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+    asm volatile("callw interrupt28" : : : "cc", "memory");
     uint16_t ax = 0x1680;
-    asm volatile("pushl %%ebp\n\t"
-                 "int $0x2F\n\t"
-                 "popl %%ebp"
-                 : "+a"(ax)
-                 :
-                 : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+    asm volatile("callw interrupt2F" : "+a"(ax) : : "cc", "memory");
 }
 
 void dosGetTime(uint16_t *cx, uint16_t *dx)

@@ -1,7 +1,7 @@
 // Key events and control events (input.h).
 #include "input.h"
 
-#include "../common/hostservices.h"
+#include "../host/hostservices.h"
 #include "console.h"
 #include "keys.h"
 #include "consoleview.h"
