@@ -111,7 +111,8 @@ void applyOurModes()
     while (tcsetattr(terminal.fd, TCSANOW, &terminal.ourModes) < 0 && errno == EINTR) {
     }
     rendererEnter(&terminal.renderer, &terminal.output);
-    terminal.mouseReporting = false;   // whoever had the terminal may have switched it off
+    // Whoever had the terminal may have switched the reports off.
+    terminal.mouseReporting = false;
     if (terminal.mouseWanted)
         sendMouseReporting(true);
     int rows, columns;
@@ -347,12 +348,16 @@ void giveBack(int row, int column)
     terminal.taken = false;
 }
 
+// Off takes effect at the next hand-back, which comes before anyone else could want the
+// mouse (a command, a stop, the end): the pointer is hidden for every redraw of the bar,
+// and switching the terminal's reports off and on around each would cost bytes and could
+// lose a click that came in between. The reports that come meanwhile are dropped.
 void setMouseReporting(bool on)
 {
     terminal.mouseWanted = on;
-    if (!terminal.taken)
+    if (!on || !terminal.taken || terminal.mouseReporting)
         return;
-    sendMouseReporting(on);
+    sendMouseReporting(true);
     outputFlush(&terminal.output);
 }
 

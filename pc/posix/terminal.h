@@ -41,8 +41,8 @@ void takeTerminal();
 void giveBack(int row, int column);
 // Back to the modes it had, the cursor where the shell's prompt should come.
 void giveBackAtEnd();
-// Mouse reports on or off: sent at once while the terminal is taken, else at the next
-// take; every hand-back switches them off first.
+// Mouse reports wanted or not: on is sent at once while the terminal is taken, else at
+// the next take; off at the next hand-back, which always switches them off first.
 void setMouseReporting(bool on);
 // Sends what the screen model has changed, while the terminal is taken.
 void flushScreen();
