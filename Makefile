@@ -107,9 +107,15 @@ test-windows: deps
 release: deps-release
 	tools/release.sh
 
-# The release build, as `cmake --install build-release` installs it.
-install: release
+# The release build, as `cmake --install build-release` installs it, with the login
+# shell's menu file under PREFIX (/etc for the prefix /usr), built into menu; its folder
+# is made, empty, for the administrator to fill.
+LOGIN_DIR = $(if $(filter /usr,$(PREFIX)),/etc,$(PREFIX)/etc)/vt7100
+install: deps-release
+	tools/release.sh -DCMAKE_INSTALL_PREFIX="$(PREFIX)" \
+	    -DMENU_LOGIN_MENU_FILE="$(LOGIN_DIR)/vt7100.dat"
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+	mkdir -p "$(DESTDIR)$(LOGIN_DIR)"
 
 # The Debian package from a copy of the tree (dpkg-buildpackage writes beside it).
 deb: deps-dist

@@ -207,4 +207,34 @@ uintptr_t sysStackPosition(void);
 // words (argv[0] is the program's name, possibly empty) and exits with its result.
 int16_t programMain(int16_t argc, char **argv);
 
+// ---------------------------------------------------------------- the host's command line
+// Host layers (POSIX, Windows) only: the DOS images have none of this. A host layer
+// starts a program here rather than at programMain; each program's host start reads
+// what users of the host expect of a command line, then calls programMain.
+struct HostStart {
+    // POSIX: whatever takes the program for a shell starts it as NAME -c COMMAND.
+    bool shellConventions;
+    // POSIX: started as a login shell (argv[0] began with '-'). The search's existence
+    // test (dosPathExists) then lets loginMenuFile through and nothing else.
+    bool login;
+    // The menu file of a login, a system place fixed when the program was built; 0 where
+    // there is none (Windows).
+    const char *loginMenuFile;
+    const char *name;      // the program's name for its messages: "menu"
+    const char *version;   // "1.0.0"
+};
+int16_t programHostMain(int16_t argc, char **argv, const HostStart *host);
+
+// The character set that the host's reader chose for the file it opened last, for a
+// check of the file (the menu's --check): 0 UTF-8, 1 code page 437 since the part read
+// is not UTF-8, 2 code page 437 since two of its lines would look alike as UTF-8.
+enum { hostTextUtf8, hostTextNotUtf8, hostTextLinesAlike };
+uint8_t hostTextCharset(void);
+// After the part that the menu reads: the rest of the file, line by line as textReadLine
+// reads a code page 437 file (byte for byte), for a check of what is never read. 0 at
+// the end.
+int16_t hostTextReadPast(TextFile *file, char *line, int16_t size);
+// The Unicode code point of a cell's code page 437 glyph, for a report in UTF-8.
+uint16_t hostTextGlyph(uint8_t cell);
+
 #endif

@@ -31,6 +31,7 @@ struct alignas(recordAlignment) HostText {
     uint16_t servedEnd;            // UTF-8: the end of the last piece
     bool sourceEnded;
     bool utf8;
+    uint8_t charset;               // hostTextCharset
     uint8_t pieceCount;            // UTF-8: the pieces, back to back from the first
     uint16_t pieceStart[readsKept];
     uint16_t pieceEnd[readsKept];
@@ -250,7 +251,9 @@ bool textOpen(TextFile *file, const char *path)
         host.sourceEnded = true;
         return false;
     }
-    host.utf8 = findPieces(file) && !piecesAmbiguous();
+    bool valid = findPieces(file);
+    host.utf8 = valid && !piecesAmbiguous();
+    host.charset = host.utf8 ? hostTextUtf8 : valid ? hostTextLinesAlike : hostTextNotUtf8;
     if (host.utf8 && host.pieceCount > 0) {
         host.at = host.pieceStart[0];
         host.servedEnd = host.pieceEnd[host.pieceCount - 1];
@@ -293,6 +296,31 @@ int16_t textReadLine(TextFile *file, char *line, int16_t size)
     if (host.utf8) {
         int16_t limit = size - 1 < charactersPerRead ? (int16_t)(size - 1) : (int16_t)charactersPerRead;
         return textStoreLine(utf8Cell, file, line, limit);
+    }
+    return textStoreLine(pcTextByte, file, line, (int16_t)(size - 1));
+}
+
+uint16_t hostTextGlyph(uint8_t cell)
+{
+    return cp437CodePoint(cell);
+}
+
+uint8_t hostTextCharset(void)
+{
+    return host.charset;
+}
+
+int16_t hostTextReadPast(TextFile *file, char *line, int16_t size)
+{
+    if (size <= 0)
+        return 0;
+    if (host.utf8) {
+        // Past the last piece the bytes are taken as they come; the pieces (and with them
+        // the commands' own bytes) are given up.
+        host.at = host.servedEnd;
+        host.utf8 = false;
+        host.pieceCount = 0;
+        recordNeeded = true;
     }
     return textStoreLine(pcTextByte, file, line, (int16_t)(size - 1));
 }

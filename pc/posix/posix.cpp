@@ -39,8 +39,19 @@
 #include "signals.h"
 #include "streams.h"
 #include "terminal.h"
+#include "trust.h"
+
+#ifndef PC_POSIX_LOGIN_MENU_FILE
+#define PC_POSIX_LOGIN_MENU_FILE "/usr/local/etc/vt7100/vt7100.dat"
+#endif
+#ifndef PC_POSIX_VERSION
+#define PC_POSIX_VERSION "unknown"
+#endif
 
 namespace {
+
+// Fixed when the program is built (the Debian package: /etc/vt7100/vt7100.dat).
+const char loginMenuFile[] = PC_POSIX_LOGIN_MENU_FILE;
 
 void configure()
 {
@@ -49,6 +60,7 @@ void configure()
     int pace = paceSetting(getenv("MENU_PACE"));
     setUpServices(pace, escapeWaitMs);
     setPipeWait(numberSetting(getenv("MENU_PIPE_TIMEOUT"), defaultPipeWaitMs));
+    setIdleLogout(numberSetting(getenv("TMOUT"), 0));
 }
 
 } // namespace
@@ -56,10 +68,20 @@ void configure()
 void posixRun(int argc, char **argv, uintptr_t stackTop)
 {
     setStackBase(stackTop);
+    HostStart host = {true, false, loginMenuFile, programName, PC_POSIX_VERSION};
     if (argc > 0 && argv[0] != 0 && argv[0][0] != 0) {
         const char *slash = strrchr(argv[0], '/');
         programName = slash != 0 ? slash + 1 : argv[0];
+        // A login starts its shell as "-name": the messages still name the program.
+        host.login = argv[0][0] == '-';
+        if (host.login && programName == argv[0])
+            ++programName;
+        if (programName[0] == 0)
+            programName = host.name;
+        host.name = programName;
     }
+    if (host.login)
+        trustOnly(loginMenuFile);
     openTerminal();
     lookAtStreams();
     installSignals();
@@ -67,6 +89,6 @@ void posixRun(int argc, char **argv, uintptr_t stackTop)
     posixPrepareCommandEnvironment();
     modelReset();
     int16_t count = argc > 0x7FFF ? (int16_t)0x7FFF : (int16_t)argc;
-    int16_t status = programMain(count, argv);
+    int16_t status = programHostMain(count, argv, &host);
     sysExit((uint8_t)status);
 }

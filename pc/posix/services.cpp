@@ -30,6 +30,9 @@
 
 namespace {
 
+const uint16_t escapeKey = 0x011B;
+int64_t idleLogoutMs = -1;   // TMOUT in milliseconds, -1 none
+
 // A key that a look ahead (keyboardPeek, dosInputReady) has taken from the terminal and
 // that the next read gives.
 bool keyHeld;
@@ -93,6 +96,11 @@ bool takeTerminalInput(bool wait)
             inputGive(byte);
         } else if (readTerminalByte(step.waitMs, &byte)) {
             inputGive(byte);
+        } else if (step.waitMs < 0) {
+            // The wait's limit (setKeyWaitLimit) is over: the idle logout, as Esc.
+            keyHeld = true;
+            heldKey = escapeKey;
+            return true;
         } else {
             inputWaitIsOver();
         }
@@ -126,6 +134,11 @@ bool peekTerminalKey()
 }
 
 } // namespace
+
+void setIdleLogout(int seconds)
+{
+    idleLogoutMs = seconds > 0 ? (int64_t)seconds * 1000 : -1;
+}
 
 void setUpServices(int pace, int escapeWaitMs)
 {
@@ -161,13 +174,23 @@ void pauseFor(int64_t ns)
 
 // ---------------------------------------------------------------- keyboard
 
+// TMOUT, as the login shells have it: after that long without a key at the bar (menu's
+// one read of keyboardRead) the program leaves as with Esc.
 uint16_t keyboardRead(void)
 {
-    return readTerminalKey();
+    setKeyWaitLimit(idleLogoutMs);
+    uint16_t key = readTerminalKey();
+    setKeyWaitLimit(-1);
+    return key;
 }
+
+// Whether the program's last look was the bar's (keyboardPeek) or notice's (DOS's input
+// status): the idle logout is the bar's alone.
+bool barLooks;
 
 bool keyboardPeek(uint16_t *key)
 {
+    barLooks = true;
     if (!peekTerminalKey())
         return false;
     *key = heldKey;
@@ -176,6 +199,7 @@ bool keyboardPeek(uint16_t *key)
 
 bool dosInputReady(void)
 {
+    barLooks = false;
     handleSignals();
     if (owesScan() || !streams.isScreen[0])
         return true;   // a redirected input is read as before, waiting if it must
@@ -183,10 +207,16 @@ bool dosInputReady(void)
 }
 
 // Until the next key or mouse report: the program has looked at what came before.
+// At the bar the wait is keyboardRead's, idle logout included: each key or report
+// starts it again, as each key does there.
 void sysIdle(void)
 {
-    if (!keyHeld)
-        takeTerminalInput(true);
+    if (keyHeld)
+        return;
+    if (barLooks)
+        setKeyWaitLimit(idleLogoutMs);
+    takeTerminalInput(true);
+    setKeyWaitLimit(-1);
 }
 
 // ---------------------------------------------------------------- mouse

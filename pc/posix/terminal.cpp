@@ -64,6 +64,7 @@ const char *programName = "menu";
 namespace {
 
 int keyIdleMs = defaultKeyIdleMs;
+int64_t keyWaitEnd;   // setKeyWaitLimit: when a wait without limit gives up; 0 never
 
 // The mouse as xterm reports it, and every terminal that follows it: presses and
 // releases (1000) in the SGR form (1006), whose numbers have no limit of 223 and which
@@ -378,6 +379,12 @@ bool terminalByteWaiting()
     return waitReadable(terminal.fd, 0) > 0;
 }
 
+void setKeyWaitLimit(int64_t ms)
+{
+    // Held within what a wait in milliseconds can say (about 23 days).
+    keyWaitEnd = ms < 0 ? 0 : nowNs() + (ms < 2000000000 ? ms : 2000000000) * 1000000;
+}
+
 bool readTerminalByte(int timeoutMs, uint8_t *byte)
 {
     int64_t deadline = timeoutMs < 0 ? 0 : nowNs() + (int64_t)timeoutMs * 1000000;
@@ -399,15 +406,19 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
             // idle time, what the next draw rebuilds (the flushed output buffer, the
             // shadow) and the free part of the data area go back to the system, and the
             // wait goes on without limit: one wakeup per pause, none while it lasts.
-            ready = waitReadable(terminal.fd, keyIdleMs);
-            if (ready == 0) {
+            int limit = keyWaitEnd != 0 ? msUntil(keyWaitEnd) : -1;
+            if (limit == 0)
+                return false;
+            bool giveBack = limit < 0 || limit > keyIdleMs;
+            ready = waitReadable(terminal.fd, giveBack ? keyIdleMs : limit);
+            if (ready == 0 && giveBack) {
                 memoryGiveBack(heapTop());
-                ready = waitReadable(terminal.fd, -1);
+                ready = waitReadable(terminal.fd, keyWaitEnd != 0 ? msUntil(keyWaitEnd) : -1);
                 rendererRebuildShadow(&terminal.renderer, &screenModel);
             }
         }
         if (ready <= 0)
-            continue;   // a signal, or the deadline (looked at above)
+            continue;   // a signal, or a deadline (looked at above)
         ssize_t n = read(terminal.fd, byte, 1);
         if (n == 1)
             return true;

@@ -57,6 +57,9 @@ bool terminalByteWaiting();
 // rebuilds goes back to the system (milliseconds; 0 at once).
 enum { defaultKeyIdleMs = 1000 };
 void setKeyIdleWait(int ms);
+// From now on a wait without limit (readTerminalByte(-1)) gives up, false, once ms have
+// passed since this call (-1: never): the idle logout at menu's bar (TMOUT).
+void setKeyWaitLimit(int64_t ms);
 
 // Acts on the signals that came since the last look: the one place where they act.
 void handleSignals();

@@ -47,6 +47,9 @@ char heldPath[heldPathSize];
 bool holding;
 Look held;
 
+// A login's one menu file (trustOnly), or 0.
+const char *onlyPath;
+
 void letGo()
 {
     if (holding && held.fd >= 0)
@@ -310,9 +313,16 @@ bool trustListed(const char *list, const struct stat *file)
     return false;
 }
 
+void trustOnly(const char *path)
+{
+    onlyPath = path;
+}
+
 bool trustCandidateExists(const char *path, const char *programName)
 {
     letGo();
+    if (onlyPath != 0 && strcmp(path, onlyPath) != 0)
+        return false;
     Look look = lookAt(path, programName);
     if (look.outcome == absent || look.outcome == skipped)
         return false;
@@ -337,6 +347,8 @@ int trustOpen(const char *path, const char *programName, struct stat *file)
         held.fd = -1;
     } else {
         letGo();
+        if (onlyPath != 0 && strcmp(path, onlyPath) != 0)
+            return -1;
         look = lookAt(path, programName);
     }
     if (look.outcome != opened)

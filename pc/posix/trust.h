@@ -53,4 +53,9 @@ bool trustCandidateExists(const char *path, const char *programName);
 // be opened or the file fails the judgement.
 int trustOpen(const char *path, const char *programName, struct stat *file);
 
+// From now on every other path is absent for trustCandidateExists and cannot be opened
+// by trustOpen: a login shell reads its menu file from the system's place alone, never
+// from the home or along PATH.
+void trustOnly(const char *path);
+
 #endif

@@ -78,6 +78,47 @@ void buildCommandLine(const char *path, const uint8_t *commandTail)
     line[at] = 0;
 }
 
+// Whoever is attached to the console before the command: menu and what started it.
+struct Attached {
+    DWORD ids[64];
+    DWORD count;
+} attachedBefore;
+
+void noteAttached()
+{
+    attachedBefore.count = GetConsoleProcessList(attachedBefore.ids, 64);
+    if (attachedBefore.count > 64)
+        attachedBefore.count = 0;
+}
+
+bool newcomerAttached()
+{
+    if (attachedBefore.count == 0)
+        return false;   // the list is not known: nothing to wait for
+    DWORD now[64];
+    DWORD count = GetConsoleProcessList(now, 64);
+    if (count == 0 || count > 64)
+        return false;
+    for (DWORD i = 0; i < count; ++i) {
+        bool known = false;
+        for (DWORD j = 0; j < attachedBefore.count && !known; ++j)
+            known = now[i] == attachedBefore.ids[j];
+        if (!known)
+            return true;
+    }
+    return false;
+}
+
+// The interpreter may end before a program it started on this console (wine's cmd ends
+// on Ctrl-C without waiting for its child): the console is taken back, its modes noted
+// as found, only once no process of the command is attached to it any more, so that
+// the two never read the same keys and the modes given back at the end are the shell's.
+void waitForTheCommandsConsole()
+{
+    while (newcomerAttached())
+        Sleep(10);
+}
+
 } // namespace
 
 int16_t runCommand(const char *path, const uint8_t *commandTail)
@@ -86,6 +127,7 @@ int16_t runCommand(const char *path, const uint8_t *commandTail)
     flushScreen();
     giveBack();
     commandStarts();
+    noteAttached();
 
     STARTUPINFOW startup;
     for (size_t i = 0; i < sizeof startup; ++i)
@@ -98,6 +140,7 @@ int16_t runCommand(const char *path, const uint8_t *commandTail)
         CloseHandle(process.hThread);
         WaitForSingleObject(process.hProcess, INFINITE);
         CloseHandle(process.hProcess);
+        waitForTheCommandsConsole();
     } else {
         result = dosErrorOf(GetLastError());
     }

@@ -73,6 +73,9 @@ extern "C" void winStart(void)
     modelReset();
     screenModel.dirtyRows = 0;
     screenModel.borderDirty = 0;
-    int16_t status = programMain((int16_t)argc, argumentVector);
+    // No shell's conventions and no login here: the PC's command line, with the long
+    // options that the programs' host start reads.
+    HostStart host = {false, false, 0, programName, WIN_VERSION};
+    int16_t status = programHostMain((int16_t)argc, argumentVector, &host);
     sysExit((uint8_t)status);
 }

@@ -148,6 +148,11 @@ def check_deb(folder, version, source):
                  for top, _, names in os.walk(root) for name in names}
         print('\n'.join(sorted(files)))
         doc = f'usr/share/doc/{PACKAGE}'
+        if not os.path.isdir(os.path.join(root, 'etc/vt7100')):
+            problem('etc/vt7100, the login menu\'s folder, is missing')
+        with open(os.path.join(root, 'usr/bin/menu'), 'rb') as f:
+            if b'/etc/vt7100/vt7100.dat' not in f.read():
+                problem('usr/bin/menu does not read /etc/vt7100/vt7100.dat at login')
         for must in ('usr/bin/menu', f'usr/lib/{PACKAGE}/notice', 'usr/share/man/man1/menu.1.gz',
                      'usr/share/man/man5/vt7100.dat.5.gz', f'{doc}/copyright',
                      f'{doc}/changelog.gz', f'{doc}/examples/vt7100.dat'):

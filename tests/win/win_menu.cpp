@@ -324,6 +324,42 @@ TEST(WinMenu, MenuFileNotFoundAndFoundAlongPath)
     EXPECT_EQ(run.waitForExit(), 0);
 }
 
+// --version and --check as on POSIX; "-c" is no shell's convention here, but the PC's
+// free-space switch as any hyphen is.
+TEST(WinMenu, LongOptionsAndDashCKeepingThePcRule)
+{
+    {
+        WineRun run("version");
+        run.put("vt7100.dat", "Ledger\r\nSET COLOR FOREGRND PURPLE\r\n");
+        START(run, "cmd /c MENU.EXE --version > V.TXT");
+        EXPECT_EQ(run.waitForExit(), 0);
+        EXPECT_EQ(run.read("V.TXT").rfind("menu ", 0), 0u) << run.read("V.TXT");
+    }
+    {
+        WineRun run("check");
+        run.put("vt7100.dat", "Ledger\r\nSET COLOR FOREGRND PURPLE\r\n");
+        START(run, "cmd /c MENU.EXE --check vt7100.dat > C.TXT");
+        EXPECT_EQ(run.waitForExit(), 1);
+        std::string report = run.read("C.TXT");
+        EXPECT_NE(report.find("vt7100.dat:2: not a directive: \"PURPLE\" names no colour"),
+                  std::string::npos)
+            << report;
+    }
+    WineRun run("dashc");
+    run.put("vt7100.dat", "Ledger\r\nReports\r\n");
+    START(run, "MENU.EXE -c");
+    WinScreen screen;
+    ASSERT_TRUE(run.waitForScreen(
+        [](const WinScreen &s) {
+            return rowStartsWith(s, 22, "\xBA  Ledger") && s.rowText(24)[70] >= '0' &&
+                   s.rowText(24)[70] <= '9';
+        },
+        &screen))
+        << screen.text();
+    run.pcKey(esc);
+    EXPECT_EQ(run.waitForExit(), 0);
+}
+
 TEST(WinMenu, NoInterpreterToRun)
 {
     for (int kind = 0; kind < 2; ++kind) {
