@@ -117,14 +117,38 @@ def _moveCost(fromRow, fromColumn, toRow, toColumn):
     return min(best, vertical + horizontal)
 
 
+# The PC's palette (VGA) and the 256-colour indices nearest it, as menu sends them.
+VGA = [(0, 0, 0), (0, 0, 0xAA), (0, 0xAA, 0), (0, 0xAA, 0xAA), (0xAA, 0, 0), (0xAA, 0, 0xAA),
+       (0xAA, 0x55, 0), (0xAA, 0xAA, 0xAA), (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF),
+       (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF), (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF),
+       (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF)]
+CUBE = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
+
+# The colour modes measured: the environment that picks each, and the SGR form.
+COLOR_MODES = [("16", {"TERM": "xterm"}), ("256", {"TERM": "xterm-256color"}),
+               ("24-bit", {"TERM": "xterm-256color", "COLORTERM": "truecolor"})]
+colorMode = "16"
+
+
+def _colorParameter(pcColor):
+    """Bytes of the SGR parameter for a PC colour in the mode measured: 30-37/90-97 and
+    40-47 are two digits; 38;5;N and 38;2;R;G;B the cube's index or the palette's values."""
+    if colorMode == "256":
+        return 5 + _digits(CUBE[pcColor])
+    if colorMode == "24-bit":
+        return 7 + sum(_digits(v) for v in VGA[pcColor])
+    return 2
+
+
 def _sgrCost(fromFg, fromBg, toFg, toBg):
-    """Bytes of one SGR from one colour pair to another: 30-37/90-97 and 40-47, so
-    each parameter is two digits; None is a colour the renderer does not know."""
+    """Bytes of one SGR from one colour pair to another in the mode measured; None is a
+    colour the renderer does not know."""
     fg = toFg is not None and toFg != fromFg
     bg = toBg != fromBg
     if not fg and not bg:
         return 0
-    return 3 + (2 if fg else 0) + (2 if bg else 0) + (1 if fg and bg else 0)
+    return 3 + (_colorParameter(toFg) if fg else 0) + (_colorParameter(toBg) if bg else 0) + \
+        (1 if fg and bg else 0)
 
 
 def lowerBound(model):
@@ -154,7 +178,7 @@ def lowerBound(model):
     for erase in [None] + sorted({look[2] for look in looks}):
         mandatory = [i for i, look in enumerate(looks)
                      if erase is None or look != (0x20, None, erase)]
-        states = {(None, erase): 0 if erase is None else 5 + 4}
+        states = {(None, erase): 0 if erase is None else 3 + _colorParameter(erase) + 4}
         position = None                  # linear index of the next cell to write
         for j in mandatory:
             code, fg, bg = looks[j]
@@ -506,6 +530,8 @@ class Program:
         self.notes = []
         self.applicationCursor = False
         self.scale = True               # measured in the scale section too
+        self.cycles = True              # and in the cycles
+        self.colorMode = "256"          # TERM=xterm-256color: the cube
 
 
 def calibrate(program, cwd):
@@ -581,6 +607,16 @@ def measure(program, cwd):
 PC_COLOR_NAMES = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
 
 
+def pcColorName(color):
+    """pyte's name of a colour, the PC's base colour of a 256-colour or 24-bit value (as
+    pyte holds them: six hex digits) by the nearest of the palette."""
+    if not re.fullmatch(r"[0-9a-f]{6}", color or ""):
+        return color
+    rgb = [int(color[i:i + 2], 16) for i in (0, 2, 4)]
+    nearest = min(range(16), key=lambda pc: sum((a - b) ** 2 for a, b in zip(rgb, VGA[pc])))
+    return PC_COLOR_NAMES[nearest & 7]
+
+
 def modelCheck(program):
     """Whether the terminal shows what the screen model holds: the same glyph in every
     cell, the PC's colours (the emulator keeps no separate bright colours, so brightness
@@ -592,6 +628,7 @@ def modelCheck(program):
         for c in range(COLUMNS):
             code, attribute = cells[r][c]
             data, fg, bg, bold, reverse = rows[r][c]
+            fg, bg = (None if fg is None else pcColorName(fg)), pcColorName(bg)
             want = " " if code in BLANK_CODES else GLYPH[code]
             if data != want:
                 return f"cell {r},{c} shows {data!r}, the model holds {want!r}"
@@ -648,6 +685,15 @@ def main():
         programs.append(Program(label, [path, "bench.dat"], env, b"C", None, model))
         programs[-1].scale = label not in args.no_scale
         if index == 0:
+            # The other colour modes, for their bytes against their bound, ready time
+            # and memory (not by the hundred, nor in the cycles).
+            for mode, modeEnv in COLOR_MODES:
+                if mode == "256":
+                    continue
+                programs.append(Program(f"{label}, {mode} colours", [path, "bench.dat"],
+                                        dict(env, **modeEnv), b"C", None, model))
+                programs[-1].colorMode = mode
+                programs[-1].scale = programs[-1].cycles = False
             # The interpreter that execs a lone command itself: no second shell stays.
             programs.append(Program(f"{label}, COMSPEC=/bin/bash", [path, "bench.dat"],
                                     dict(env, COMSPEC="/bin/bash"), b"C", None, model))
@@ -702,17 +748,24 @@ def main():
                              f"{', '.join(runs[0]['otherNames'])} ({m('others'):.0f} kB RSS)")
         for note in program.notes:
             footnotes.append(f"{program.name}: {note}")
+    bounds = {}
     if model is not None:
-        bound = lowerBound(model)
+        global colorMode
+        for mode, _ in COLOR_MODES:
+            colorMode = mode
+            bounds[mode] = lowerBound(model)
         print()
         print(f"Lower bound for menu's first screen, computed from the screen model "
-              f"({model['calls']} video service calls): {bound} bytes.")
+              f"({model['calls']} video service calls), by colour mode: " +
+              ", ".join(f"{mode} colours {bound} bytes" for mode, bound in bounds.items()) + ".")
         for program, runs in results:
             if runs is None or program.model is None:
                 continue
             b = median([r["bytes"] for r in runs])
+            bound = bounds[program.colorMode]
             problem = modelCheck(program)
-            print(f"  {program.name}: {b:.0f} bytes = {b / bound:.2f} x the bound; "
+            print(f"  {program.name} ({program.colorMode} colours): {b:.0f} bytes = "
+                  f"{b / bound:.2f} x the bound of {bound} (goal 1.1 x: {1.1 * bound:.0f}); "
                   f"the terminal shows the model: "
                   f"{'yes' if problem is None else 'NO, ' + problem}")
     peers = [runs for program, runs in results if runs is not None and program.model is None]
@@ -728,9 +781,10 @@ def main():
         for program, runs in menus:
             def m(key):
                 return median([r[key] for r in runs])
+            bound = bounds[program.colorMode]
             checks = [
-                ("bytes <= 1.1 x bound", m("bytes") <= 1.1 * bound,
-                 f"{m('bytes') / bound:.2f} x"),
+                (f"bytes <= 1.1 x bound ({program.colorMode} colours: {bound})",
+                 m("bytes") <= 1.1 * bound, f"{m('bytes') / bound:.2f} x"),
                 ("ready <= a third of the fastest peer", m("ready") <= fastestReady / 3,
                  f"{m('ready'):.2f} ms"),
                 ("Esc <= a tenth of the fastest peer", m("esc") <= fastestEsc / 10,
@@ -760,7 +814,7 @@ def main():
     if args.cycles > 0:
         cycles = []
         for program, runs in results:
-            if runs is None or program.model is None:
+            if runs is None or program.model is None or not program.cycles:
                 continue
             try:
                 cycles.append((program.name, scale.measureCycles(program, args.workdir,

@@ -10,8 +10,15 @@
 //   5 access denied, 8 no memory, 11 not a program).
 // - While a command runs, menu ignores SIGINT and SIGQUIT (they are the command's, as
 //   with system(3)), stops with the command on Ctrl-Z, and passes SIGTERM and SIGHUP on
-//   to the command, waits for it to end and then ends by the same signal: no orphan is
-//   left.
+//   to the command (to every process of it where menu leads its process group, see
+//   commandTarget), waits for the interpreter to end and then ends by the same signal.
+// - The command stays in menu's process group, so the terminal's job control is the
+//   shell's as ever (the command is in the foreground, Ctrl-C and Ctrl-Z reach it and
+//   menu together, nothing here hands the foreground to anyone). A group of its own
+//   would be the exact set of its processes, but would make menu a shell: giving the
+//   terminal's foreground to it and taking it back (SIGTTOU, a background or orphaned
+//   menu), a command that touches the terminal before it has the foreground, and
+//   Ctrl-Z stopping the command without menu.
 // - Resident memory while a command runs: what the next draw rebuilds anyway (the output
 //   buffer, the renderer's shadow), the data area above the heap's top (blocks.h) and the
 //   stack below the start's frame are given back to the system once the command has
@@ -104,7 +111,21 @@ __attribute__((noinline)) int startCommand(const char *path, char **argv, pid_t 
     return error;
 }
 
-// Waits for the child, passing SIGTERM and SIGHUP on to it.
+// Where the signals that end menu go while a command runs. The interpreter alone is not
+// enough: dash stays the parent of what it runs, bash of a pipeline, and those would
+// outlive menu. Where menu leads its process group (a job of a shell with job control,
+// the leader of a session), the group is menu and what it started: the whole group
+// gets the signal, menu's own handler taking its copy as one more note of the same end.
+// Elsewhere (a script run without job control, a pipeline that another program leads)
+// the group is also its parent's and others': only the interpreter gets it.
+pid_t commandTarget(pid_t pid)
+{
+    return getpgrp() == getpid() ? 0 : pid;
+}
+
+// Waits for the child, passing SIGTERM and SIGHUP on to the command. A process of it that
+// is stopped would hold the signal until it goes on: SIGCONT follows, as the system
+// sends it after the hang-up of a group.
 void waitForChild(pid_t pid)
 {
     int forwarded = 0;
@@ -115,7 +136,9 @@ void waitForChild(pid_t pid)
             return;
         int signal = signals.terminate;
         if (signal != 0 && signal != forwarded) {
-            kill(pid, signal);
+            pid_t target = commandTarget(pid);
+            kill(target, signal);
+            kill(target, SIGCONT);
             forwarded = signal;
         }
         // SIGCHLD (or another signal) wakes the wait up.

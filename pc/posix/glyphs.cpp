@@ -36,6 +36,34 @@ static uint8_t asciiStandIn(uint8_t character)
     }
 }
 
+uint8_t glyphLineDrawing(uint8_t character)
+{
+    switch (character) {
+    case 0xC4: case 0xCD:                       return 'q';   // horizontal
+    case 0xB3: case 0xBA:                       return 'x';   // vertical
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';   // top left
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return 'k';   // top right
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return 'm';   // bottom left
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return 'j';   // bottom right
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';   // left junction
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';   // right junction
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';   // top junction
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';   // bottom junction
+    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return 'n';   // crossing
+    case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDD: case 0xDE:
+    case 0xDF:                                  return 'a';   // blocks and shades
+    case 0x04:                                  return '`';   // diamond
+    case 0xF8:                                  return 'f';   // degree
+    case 0xF1:                                  return 'g';   // plus-minus
+    case 0xF3:                                  return 'y';   // less or equal
+    case 0xF2:                                  return 'z';   // greater or equal
+    case 0xE3:                                  return '{';   // pi
+    case 0x9C:                                  return '}';   // pound
+    case 0xF9: case 0xFA:                       return '~';   // centred dot
+    default:                                    return 0;
+    }
+}
+
 int glyphBytes(uint8_t character, bool utf8, uint8_t *out)
 {
     if (!utf8) {

@@ -36,7 +36,8 @@ struct InputStep {
 void inputInit(bool utf8, int escapeWaitMs);   // utf8: the terminal sends UTF-8
 // What to do next.
 InputStep inputNext();
-// The byte that inputRead asked for came; or none came within its wait.
+// The byte that inputRead asked for came; or none came within its wait (waitMs spent
+// waiting on the terminal, and nothing there at its end: the caller's to count).
 void inputGive(uint8_t byte);
 void inputWaitIsOver();
 

@@ -59,7 +59,7 @@ static int formatDecimal(unsigned value, char (&digits)[decimalDigits])
 
 // A short control sequence put together before it is chosen or sent.
 struct Sequence {
-    char bytes[48];
+    char bytes[64];
     int length;
 };
 
@@ -87,6 +87,26 @@ int ansiColor(uint8_t pcColor)
     return base[pcColor & 7] + ((pcColor & 8) ? 8 : 0);
 }
 
+const uint8_t *pcPaletteRgb(uint8_t pcColor)
+{
+    static const uint8_t palette[16][3] = {
+        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+    return palette[pcColor & 15];
+}
+
+// Nearest by the distance of the red, green and blue values over the cube (0, 95, 135,
+// 175, 215, 255 on each axis) and the grey ramp (8 to 238): the greys fit the PC's two
+// greys better than the cube's.
+int cubeColor(uint8_t pcColor)
+{
+    static const uint8_t nearest[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+                                        240, 63, 83, 87, 203, 207, 227, 231};
+    return nearest[pcColor & 15];
+}
+
 // How light a PC base colour looks, for the monochrome rendering: the order of their
 // luminance (black, blue, red, magenta, green, cyan, brown, light grey).
 static int lightness(uint8_t pcColor)
@@ -102,6 +122,8 @@ Pen penForAttribute(uint8_t attribute, ColorMode colors)
     Pen pen = {-1, -1, 0, 0};
     switch (colors) {
     case colorSixteen:
+    case colorCube:
+    case colorDirect:
         pen.fg = (int8_t)ansiColor(fg);
         pen.bg = (int8_t)ansiColor(bg);
         break;
@@ -123,7 +145,7 @@ Pen penForAttribute(uint8_t attribute, ColorMode colors)
 Pen penForBorder(uint8_t color, ColorMode colors)
 {
     Pen pen = {-1, -1, 0, 0};
-    if (colors == colorSixteen)
+    if (colors == colorSixteen || colors == colorCube || colors == colorDirect)
         pen.bg = (int8_t)ansiColor(color & 0x0F);
     else if (colors == colorBoldBright)
         pen.bg = (int8_t)ansiColor(color & 7);
@@ -163,15 +185,27 @@ static void addParameter(Sequence *s, bool *first, unsigned value)
     seqNumber(s, value);
 }
 
-static void addColor(Sequence *s, bool *first, int color, unsigned base, unsigned brightBase,
-                     unsigned defaultValue)
+// color: an ANSI colour number (-1 the default), in the form of the colour mode.
+static void addColor(Sequence *s, bool *first, int color, bool foreground, ColorMode mode)
 {
-    if (color < 0)
-        addParameter(s, first, defaultValue);
-    else if (color < 8)
+    unsigned base = foreground ? 30 : 40;
+    if (color < 0) {
+        addParameter(s, first, base + 9);
+    } else if (mode == colorCube) {
+        addParameter(s, first, base + 8);
+        addParameter(s, first, 5);
+        addParameter(s, first, (unsigned)cubeColor((uint8_t)ansiColor((uint8_t)color)));
+    } else if (mode == colorDirect) {
+        const uint8_t *rgb = pcPaletteRgb((uint8_t)ansiColor((uint8_t)color));
+        addParameter(s, first, base + 8);
+        addParameter(s, first, 2);
+        for (int i = 0; i < 3; ++i)
+            addParameter(s, first, rgb[i]);
+    } else if (color < 8) {
         addParameter(s, first, base + (unsigned)color);
-    else
-        addParameter(s, first, brightBase + (unsigned)color - 8);
+    } else {
+        addParameter(s, first, base + 60 + (unsigned)color - 8);
+    }
 }
 
 static void setPen(Renderer *r, Output *out, uint8_t code)
@@ -187,8 +221,8 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
     bool any = false;
     if (want.bold) { addParameter(&reset, &first, 1); any = true; }
     if (want.reverse) { addParameter(&reset, &first, 7); any = true; }
-    if (want.fg >= 0) { addColor(&reset, &first, want.fg, 30, 90, 39); any = true; }
-    if (want.bg >= 0) { addColor(&reset, &first, want.bg, 40, 100, 49); any = true; }
+    if (want.fg >= 0) { addColor(&reset, &first, want.fg, true, r->colors); any = true; }
+    if (want.bg >= 0) { addColor(&reset, &first, want.bg, false, r->colors); any = true; }
     if (any) {
         // "0;" is implied only when the sequence starts with a reset of its own.
         Sequence full = {{0}, 0};
@@ -211,9 +245,9 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
         if (have.reverse != want.reverse)
             addParameter(&change, &first, want.reverse ? 7 : 27);
         if (have.fg != want.fg)
-            addColor(&change, &first, want.fg, 30, 90, 39);
+            addColor(&change, &first, want.fg, true, r->colors);
         if (have.bg != want.bg)
-            addColor(&change, &first, want.bg, 40, 100, 49);
+            addColor(&change, &first, want.bg, false, r->colors);
         seqText(&change, "m");
     }
     const Sequence *chosen = (r->penKnown && change.length <= reset.length) ? &change : &reset;
@@ -224,10 +258,46 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
 
 // ---------------------------------------------------------------- state
 
+static bool inLineSet(const Renderer *r, uint8_t ch)
+{
+    return (r->inLineSet[ch >> 3] >> (ch & 7)) & 1;
+}
+
 static void initGlyphs(Renderer *r)
 {
-    for (int c = 0; c < 256; ++c)
-        r->glyphLength[c] = (uint8_t)glyphBytes((uint8_t)c, r->utf8, r->glyph[c]);
+    for (int c = 0; c < 256; ++c) {
+        uint8_t line = r->utf8 || !r->traits.lineDrawing ? 0 : glyphLineDrawing((uint8_t)c);
+        if (line != 0)
+            r->inLineSet[c >> 3] |= (uint8_t)(1u << (c & 7));
+        else
+            r->inLineSet[c >> 3] &= (uint8_t)~(1u << (c & 7));
+        if (line != 0) {
+            r->glyph[c][0] = line;
+            r->glyphLength[c] = 1;
+        } else {
+            r->glyphLength[c] = (uint8_t)glyphBytes((uint8_t)c, r->utf8, r->glyph[c]);
+        }
+    }
+}
+
+void rendererSetTraits(Renderer *r, TerminalTraits traits)
+{
+    r->traits = traits;
+    initGlyphs(r);
+}
+
+// G0 is switched to the line-drawing set for its glyphs and back to ASCII for the rest,
+// and back to ASCII at the end of every update: G1 and the shift state are left alone
+// (the Linux console keeps its own set in G1), and a terminal cut off between two
+// updates is left writing text.
+static void sendGlyph(Renderer *r, Output *out, uint8_t ch)
+{
+    bool line = inLineSet(r, ch);
+    if (line != r->lineSet) {
+        outputText(out, line ? "\x1b(0" : "\x1b(B");
+        r->lineSet = line;
+    }
+    outputBytes(out, r->glyph[ch], r->glyphLength[ch]);
 }
 
 void rendererInit(Renderer *r, RendererShadow *shadow, bool utf8, ColorMode colors, int rows,
@@ -237,6 +307,8 @@ void rendererInit(Renderer *r, RendererShadow *shadow, bool utf8, ColorMode colo
     r->shownPen = shadow->pen;
     r->utf8 = utf8;
     r->colors = colors;
+    r->traits = TerminalTraits{false, false, false, false};
+    r->lineSet = false;
     initGlyphs(r);
     r->shownBorder = 0;
     r->borderKnown = false;
@@ -333,6 +405,8 @@ static int rewriteCost(const Renderer *r, const ScreenModel *model, int row, int
         } else if (shown != ch || !samePen(penOfCode(r->shownPen[row][c], r->colors), r->pen)) {
             return -1;
         }
+        if (inLineSet(r, ch == 0 ? (uint8_t)' ' : ch) != r->lineSet)
+            return -1;
         cost += r->glyphLength[ch == 0 ? ' ' : ch];
         if (cost > 8)
             return -1;
@@ -377,7 +451,7 @@ static void moveTo(Renderer *r, const ScreenModel *model, Output *out, int row, 
                     uint8_t ch = model->cells[row][c].character;
                     if (ch == 0)
                         ch = ' ';
-                    outputBytes(out, r->glyph[ch], r->glyphLength[ch]);
+                    sendGlyph(r, out, ch);
                     r->shownCharacter[row][c] = ch;
                     r->shownPen[row][c] = r->penCode;
                 }
@@ -395,8 +469,9 @@ static void cellWritten(Renderer *r, int row, int column)
 {
     r->cursorRow = row;
     r->cursorColumn = column + 1;
-    // At the right edge the terminal's cursor stays put (or waits to wrap, where the
-    // wrap setting was not honoured): the next move is made from scratch.
+    // At the right edge the terminal's cursor waits to wrap (or has wrapped, where the
+    // terminal wraps at once): the next move is made from scratch, and a cursor
+    // position sequence ends the wait.
     if (r->cursorColumn >= r->columns) {
         r->cursorRow = -1;
         r->cursorColumn = -1;
@@ -420,6 +495,26 @@ static bool cellShown(const Renderer *r, const ScreenCell &cell, int row, int co
     return have == shown && samePen(want, havePen);
 }
 
+// A terminal that wraps at once would scroll on a write to its bottom-right cell: the
+// cell goes in one to its left and is pushed into place by an inserted blank, and the
+// left cell (the shadow holds it, drawn already) is written again.
+static void writeBottomRight(Renderer *r, const ScreenModel *model, Output *out,
+                             uint8_t character, uint8_t code)
+{
+    int row = r->rows - 1, column = r->columns - 1;
+    uint8_t leftCharacter = r->shownCharacter[row][column - 1];
+    uint8_t leftCode = r->shownPen[row][column - 1];
+    moveTo(r, model, out, row, column - 1);
+    setPen(r, out, code);
+    sendGlyph(r, out, character);
+    outputText(out, "\x1b[D\x1b[@");
+    setPen(r, out, leftCode);
+    sendGlyph(r, out, leftCharacter);
+    r->shownCharacter[row][column] = character;
+    r->shownPen[row][column] = code;
+    cellWritten(r, row, column - 1);
+}
+
 static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
 {
     int width = visibleColumns(r);
@@ -428,7 +523,7 @@ static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
         if (cellShown(r, cell, row, c))
             continue;
         Pen want = penForAttribute(cell.attribute, r->colors);
-        if (glyphIsBlank(cell.character) && !want.reverse) {
+        if (glyphIsBlank(cell.character) && !want.reverse && !r->traits.eraseUncoloured) {
             // A run of blanks of one colour: erased in one sequence when long enough.
             int end = c + 1;
             while (end < width && glyphIsBlank(model->cells[row][end].character) &&
@@ -449,10 +544,14 @@ static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
                 continue;
             }
         }
+        uint8_t shown = cell.character == 0 ? (uint8_t)' ' : cell.character;
+        if (r->traits.wrapsAtOnce && row == r->rows - 1 && c == r->columns - 1 && c > 0) {
+            writeBottomRight(r, model, out, shown, attributeCode(cell.attribute));
+            continue;
+        }
         moveTo(r, model, out, row, c);
         setPen(r, out, attributeCode(cell.attribute));
-        uint8_t shown = cell.character == 0 ? (uint8_t)' ' : cell.character;
-        outputBytes(out, r->glyph[shown], r->glyphLength[shown]);
+        sendGlyph(r, out, shown);
         r->shownCharacter[row][c] = shown;
         r->shownPen[row][c] = attributeCode(cell.attribute);
         cellWritten(r, row, c);
@@ -470,7 +569,23 @@ static void blankWindow(Renderer *r, const ScreenModel *model, Output *out)
     }
     uint8_t border = (uint8_t)(penCodeBorder | (model->border & 0x0F));
     setPen(r, out, border);
-    outputText(out, "\x1b[2J");
+    if (!r->traits.eraseUncoloured) {
+        outputText(out, "\x1b[2J");
+    } else {
+        // An erase would leave the default background: blanks in the border's colour.
+        for (int row = 0; row < r->rows; ++row) {
+            Sequence move = {{0}, 0};
+            absoluteMove(&move, row, 0);
+            outputBytes(out, move.bytes, (size_t)move.length);
+            bool pushed = r->traits.wrapsAtOnce && row == r->rows - 1 && r->columns > 1;
+            for (int c = 0; c < r->columns - (pushed ? 1 : 0); ++c)
+                outputBytes(out, " ", 1);
+            if (pushed)
+                outputText(out, "\x1b[D\x1b[@ ");
+        }
+        r->cursorRow = -1;
+        r->cursorColumn = -1;
+    }
     for (int row = 0; row < screenRows; ++row)
         for (int c = 0; c < screenColumns; ++c) {
             r->shownCharacter[row][c] = ' ';
@@ -506,8 +621,19 @@ static bool shownBlankInBorderColor(const Renderer *r, const ScreenModel *model)
 
 void rendererEnter(Renderer *r, Output *out)
 {
-    (void)r;
-    outputText(out, "\x1b[?7l");
+    // Steady: the shape is what matters (a block hides the letter it waits on); whether
+    // a cursor blinks is the user's choice in the terminal, and the steady form keeps it.
+    if (r->traits.cursorShape)
+        outputText(out, "\x1b[4 q");
+}
+
+bool modelIsBlank(const ScreenModel *model)
+{
+    for (int row = 0; row < screenRows; ++row)
+        for (int c = 0; c < screenColumns; ++c)
+            if (!glyphIsBlank(model->cells[row][c].character))
+                return false;
+    return true;
 }
 
 void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
@@ -526,6 +652,10 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
         if (rows & ((uint32_t)1 << row))
             drawRow(r, model, out, row);
     r->cellsUnknown = false;
+    if (r->lineSet) {
+        outputText(out, "\x1b(B");
+        r->lineSet = false;
+    }
 
     bool onScreen = model->cursorRow < height && model->cursorColumn < visibleColumns(r);
     if (onScreen) {
@@ -541,9 +671,14 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
     }
 }
 
-void rendererLeave(Renderer *r, Output *out, int row, int column)
+void rendererLeave(Renderer *r, Output *out, int row, int column, bool cleared)
 {
-    outputText(out, "\x1b[0m\x1b[?7h\x1b[?25h");
+    outputText(out, "\x1b[0m");
+    if (r->traits.cursorShape)
+        outputText(out, "\x1b[0 q");
+    outputText(out, "\x1b[?25h");
+    if (cleared)
+        outputText(out, "\x1b[2J");
     int last = r->rows - 1;
     int below = 0;
     if (row > last) {

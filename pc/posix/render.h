@@ -19,10 +19,23 @@
 
 #include "../host/screenmodel.h"
 
+// The PC's own colours go out where the terminal can take them: a theme recolours the
+// sixteen ANSI colours, never the 256-colour cube or a 24-bit value. The pens are the
+// same in the first four modes (ANSI colour numbers); only the SGR form differs.
 enum ColorMode {
     colorSixteen,      // SGR 30-37, 90-97 and 40-47 (100-107 for a bright border)
     colorBoldBright,   // SGR 30-37 with bold for the bright foregrounds (the Linux console)
-    colorNone          // NO_COLOR: bold and reverse video only
+    colorNone,         // NO_COLOR: bold and reverse video only
+    colorCube,         // SGR 38;5 and 48;5: the cube colours nearest the PC's palette
+    colorDirect        // SGR 38;2 and 48;2: the PC's palette itself
+};
+
+// What the terminal can be relied on for, beyond the colours.
+struct TerminalTraits {
+    bool lineDrawing;      // no UTF-8: frames and blocks through its line-drawing set (SCS 0)
+    bool eraseUncoloured;  // erase leaves the default background (no bce): blanks are written
+    bool wrapsAtOnce;      // no deferred wrap: the bottom-right cell by the insert-character way
+    bool cursorShape;      // takes DECSCUSR: an underline cursor while the screen is shown
 };
 
 // A growing run of bytes in a buffer of outputCapacity bytes that its owner provides; when
@@ -62,6 +75,8 @@ struct RendererShadow {
 struct Renderer {
     bool utf8;
     ColorMode colors;
+    TerminalTraits traits;
+    bool lineSet;                    // the terminal's G0 is its line-drawing set
     int rows, columns;               // of the terminal
     bool shadowValid;                // false: the terminal's contents are unknown
     bool borderKnown;                // the program has set the border colour
@@ -76,10 +91,13 @@ struct Renderer {
     int cursorVisible;               // -1 not known, 0 hidden, 1 shown
     uint8_t glyph[256][3];
     uint8_t glyphLength[256];
+    uint8_t inLineSet[32];           // bit per character: its glyph is of the line-drawing set
 };
 
 void rendererInit(Renderer *r, RendererShadow *shadow, bool utf8, ColorMode colors, int rows,
                   int columns);
+// The traits (all false after rendererInit: the terminals that need none are the rule).
+void rendererSetTraits(Renderer *r, TerminalTraits traits);
 // Until the program sets the border colour, the border is whoever ran it's: the window
 // outside the screen is left as it is, and a repaint sends every cell of the screen
 // rather than blanking the whole window first.
@@ -93,15 +111,22 @@ void rendererInvalidate(Renderer *r);
 // shadow was not valid anyway).
 void rendererRebuildShadow(Renderer *r, const ScreenModel *model);
 
-// The terminal as this layer draws on it: no wrap at the right edge, so that writing
-// the last cell of the last row never scrolls.
+// The terminal as this layer draws on it: the underline cursor where the terminal takes
+// it. Autowrap is left as found, so that a terminal that never sees the end (a cut
+// connection) is left usable: the bottom-right cell is written where a deferred wrap
+// keeps it from scrolling, or by the insert-character way where the terminal wraps at
+// once.
 void rendererEnter(Renderer *r, Output *out);
 // Sends what the model's dirty rows (or a pending repaint) need and puts the cursor
 // where the model has it; clears the dirty marks.
 void rendererUpdate(Renderer *r, ScreenModel *model, Output *out);
-// Hands the terminal back in its ordinary state: colours reset, wrap on, cursor shown
-// at (row, column) of the terminal. A row below the terminal's last scrolls it up.
-void rendererLeave(Renderer *r, Output *out, int row, int column);
+// Hands the terminal back in its ordinary state: colours reset, its own cursor shape,
+// cursor shown at (row, column) of the terminal. A row below the terminal's last scrolls
+// it up. cleared: the model holds nothing but blanks, so the terminal goes back as a
+// screen cleared in its own default colours (before a command, at the end).
+void rendererLeave(Renderer *r, Output *out, int row, int column, bool cleared = false);
+// The model holds nothing but blanks (whatever their colours).
+bool modelIsBlank(const ScreenModel *model);
 
 // The pen that shows a PC attribute, and the one that fills the border.
 Pen penForAttribute(uint8_t attribute, ColorMode colors);
@@ -110,7 +135,11 @@ Pen penForBorder(uint8_t color, ColorMode colors);
 // or 0x80 + a border colour.
 enum { penCodeBorder = 0x80 };
 Pen penOfCode(uint8_t code, ColorMode colors);
-// The ANSI colour number of a PC colour 0-15.
+// The ANSI colour number of a PC colour 0-15 (and back: the mapping is its own inverse).
 int ansiColor(uint8_t pcColor);
+// The PC's palette (VGA): red, green, blue of a PC colour 0-15.
+const uint8_t *pcPaletteRgb(uint8_t pcColor);
+// The 256-colour palette's index nearest a PC colour 0-15 (cube or grey ramp).
+int cubeColor(uint8_t pcColor);
 
 #endif

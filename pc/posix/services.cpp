@@ -229,7 +229,7 @@ uint16_t mouseReset(void)
     hostMouseReset();
     // A terminal that knows no mouse reporting ignores the request, and then nothing
     // comes: the programs wait for keys as before.
-    return terminal.fd >= 0 ? 3 : 0;
+    return terminal.fd >= 0 && !terminal.mouseUnfit ? 3 : 0;
 }
 
 void mouseShowPointer(void)

@@ -33,7 +33,10 @@ void onSignal(int signal)
     switch (signal) {
     case SIGWINCH: signals.resize = 1; break;
     case SIGTSTP: signals.suspend = 1; break;
-    case SIGCONT: signals.resume = 1; break;
+    case SIGCONT:
+        signals.resume = 1;
+        signals.continues = signals.continues + 1;
+        break;
     case SIGCHLD: break;
     default: signals.terminate = signal; break;
     }
@@ -143,6 +146,26 @@ int waitReadable(int fd, int timeoutMs)
     if (n == 0)
         return 0;
     return 1;
+}
+
+// A wait for the rest of a key's sequence must not run out while the program was not
+// waiting: stopped (the clock goes on meanwhile), or repainting and blocked in a write
+// to a terminal that takes nothing, outside this call. The time spent in the poll is
+// all that counts, and that of a poll in which the program was stopped counts nothing.
+int waitReadableCounted(int fd, int64_t *leftNs)
+{
+    int64_t left = *leftNs;
+    int timeoutMs = left <= 0 ? 0 : (int)((left + 999999) / 1000000);
+    sig_atomic_t continues = signals.continues;
+    int64_t start = nowNs();
+    int ready = waitReadable(fd, timeoutMs);
+    if (signals.continues != continues)
+        return ready == 1 ? 1 : -1;
+    int64_t spent = nowNs() - start;
+    *leftNs = left - spent;
+    if (ready == 0)
+        *leftNs = 0;
+    return ready;
 }
 
 void waitForSignal(int timeoutMs)

@@ -13,6 +13,7 @@ struct PendingSignals {
     volatile sig_atomic_t resize;
     volatile sig_atomic_t suspend;
     volatile sig_atomic_t resume;      // SIGCONT
+    volatile sig_atomic_t continues;   // SIGCONTs so far: a wait that saw one was stopped
     int wakeFds[2];                    // written by the handlers, so that a poll wakes up
     bool caught[NSIG];                 // signals this layer handles (not ignored at start)
     bool ignoredAtStart[NSIG];         // and those found ignored: the commands get them so too
@@ -36,6 +37,10 @@ void raiseAsDefault(int signal);
 // Waits for fd to be readable, for a signal or for timeoutMs (-1: no limit). Returns
 // 1 readable, 0 timed out, -1 woken by a signal (the caller looks at the flags).
 int waitReadable(int fd, int timeoutMs);
+// As waitReadable, for what is left of a wait that counts only the time spent waiting:
+// that time is taken off *leftNs, except where the program was stopped meanwhile (a
+// SIGCONT came), which is then -1 as a signal. With nothing left, one look at fd.
+int waitReadableCounted(int fd, int64_t *leftNs);
 // Waits for a signal or for timeoutMs (-1: no limit).
 void waitForSignal(int timeoutMs);
 

@@ -9,9 +9,11 @@
 // The terminal is lent, not taken: it is opened as /dev/tty (standard input and output
 // may be redirected) and put into this layer's mode at the first video call; before a
 // command runs, on a stop (Ctrl-Z) and on every way out its modes are given back, the
-// colours reset, wrapping switched on again and the cursor shown. No alternate screen
-// is used: the PC's screen stays on the terminal when the program ends (notice leaves
-// its notice, menu its blank screen), and the shell's prompt comes below what is there.
+// colours reset, the terminal's own cursor shape and the cursor shown (autowrap is
+// never switched off). No alternate screen is used: the PC's screen stays on the
+// terminal when the program ends (notice leaves its notice), and the shell's prompt
+// comes below what is there; a screen with nothing on it (menu's end, the screen a
+// command starts on) goes back cleared in the terminal's default colours.
 //
 // - No controlling terminal (cron, setsid): there is nothing to draw on. The first
 //   video or keyboard call writes "<program>: no terminal to draw on (/dev/tty: ...)"
@@ -43,8 +45,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -191,29 +191,21 @@ void suspend()
     }
 }
 
-#ifdef PC_POSIX_MUSL
-// musl's character set is UTF-8 in every locale but C and POSIX, and the locale of
-// LC_CTYPE is the first of LC_ALL, LC_CTYPE and LANG that is set and not empty (C.UTF-8
-// when none is): its setlocale and nl_langinfo(CODESET) would say exactly this, at the
-// cost of their locale tables in the program.
-bool localeIsUtf8()
+// The Linux console in Unicode mode shows UTF-8 whatever the locale says (kiosks often
+// start without one); its keyboard mode says so. The request numbers are the kernel's
+// (linux/kd.h), which not every C library's headers carry.
+bool consoleInUnicodeMode(int fd)
 {
-    const char *names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (const char *name : names) {
-        const char *value = getenv(name);
-        if (value != 0 && value[0] != 0)
-            return strcmp(value, "C") != 0 && strcmp(value, "POSIX") != 0;
-    }
-    return true;
-}
+#ifdef __linux__
+    const unsigned long getKeyboardMode = 0x4B44;   // KDGKBMODE
+    const int unicodeMode = 0x03;                   // K_UNICODE
+    int mode = -1;
+    return fd >= 0 && ioctl(fd, getKeyboardMode, &mode) == 0 && mode == unicodeMode;
 #else
-bool localeIsUtf8()
-{
-    setlocale(LC_CTYPE, "");
-    const char *codeset = nl_langinfo(CODESET);
-    return codeset != 0 && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
-}
+    (void)fd;
+    return false;
 #endif
+}
 
 } // namespace
 
@@ -291,13 +283,27 @@ void openTerminal()
 
 void configureTerminal()
 {
-    terminal.utf8 = localeIsUtf8();
-    const char *noColor = getenv("NO_COLOR");
-    const char *term = getenv("TERM");
-    terminal.dumb = term != 0 && strcmp(term, "dumb") == 0;
-    ColorMode colors = noColor != 0 && noColor[0] != 0 ? colorNone : posixColorModeForTerm(term);
-    rendererInit(&terminal.renderer, &layerMemory.shadow, terminal.utf8, colors, screenRows,
-                 screenColumns);
+    TerminalEnvironment env;
+    env.term = getenv("TERM");
+    env.colorTerm = getenv("COLORTERM");
+    env.noColor = getenv("NO_COLOR");
+    env.menuColors = getenv("MENU_COLORS");
+    env.sty = getenv("STY");
+    env.tmux = getenv("TMUX");
+    env.xtermVersion = getenv("XTERM_VERSION");
+    if (env.xtermVersion == 0)
+        env.xtermVersion = getenv("VTE_VERSION");
+    if (env.xtermVersion == 0)
+        env.xtermVersion = getenv("KONSOLE_VERSION");
+    terminal.utf8 = posixLocaleIsUtf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG")) ||
+                    (posixTermIsLinuxConsole(env.term) && consoleInUnicodeMode(terminal.fd));
+    terminal.dumb = env.term != 0 && strcmp(env.term, "dumb") == 0;
+    // GNU screen, while its window reports the mouse, holds back a lone Esc until the
+    // next key comes: the menu's way out would take two presses there.
+    terminal.mouseUnfit = posixUnderGnuScreen(env);
+    rendererInit(&terminal.renderer, &layerMemory.shadow, terminal.utf8, posixColorMode(env),
+                 screenRows, screenColumns);
+    rendererSetTraits(&terminal.renderer, posixTerminalTraits(env, terminal.utf8));
     outputInit(&terminal.output, layerMemory.output, terminalSink, 0);
 }
 
@@ -337,13 +343,20 @@ void takeTerminal()
     applyOurModes();
 }
 
+// The one place where the terminal is handed back (a command, a stop, every way out):
+// what rendererEnter and applyOurModes set is undone here.
 void giveBack(int row, int column)
 {
     if (!terminal.taken)
         return;
-    flushScreen();
+    // A screen with nothing on it goes back as the terminal's own cleared screen, in its
+    // default colours: a command's output and the rows it scrolls in, and the shell's
+    // prompt after the end, then look alike, with no stripes of the PC's colours.
+    bool cleared = modelIsBlank(&screenModel);
+    if (!cleared)
+        flushScreen();
     sendMouseReporting(false);
-    rendererLeave(&terminal.renderer, &terminal.output, row, column);
+    rendererLeave(&terminal.renderer, &terminal.output, row, column, cleared);
     outputFlush(&terminal.output);
     restoreModes();
     terminal.taken = false;
@@ -387,19 +400,18 @@ void setKeyWaitLimit(int64_t ms)
 
 bool readTerminalByte(int timeoutMs, uint8_t *byte)
 {
-    int64_t deadline = timeoutMs < 0 ? 0 : nowNs() + (int64_t)timeoutMs * 1000000;
+    // A limited wait (the rest of a key's sequence) counts only the time spent waiting
+    // on the terminal, and ends with a look at it: a stop, a repaint or a write blocked
+    // on the way does not turn a key held up meanwhile into Esc and letters.
+    int64_t left = (int64_t)timeoutMs * 1000000;
     for (;;) {
         handleSignals();
         flushScreen();
-        int wait = -1;
-        if (timeoutMs >= 0) {
-            wait = msUntil(deadline);
-            if (wait == 0)
-                return false;
-        }
         int ready;
-        if (wait >= 0) {
-            ready = waitReadable(terminal.fd, wait);
+        if (timeoutMs >= 0) {
+            ready = waitReadableCounted(terminal.fd, &left);
+            if (ready == 0)
+                return false;
         } else {
             // A wait for a key can last as long as the user likes. The next key of someone
             // at work comes soon and finds everything in place; once none has come for the
@@ -418,7 +430,7 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
             }
         }
         if (ready <= 0)
-            continue;   // a signal, or a deadline (looked at above)
+            continue;   // a signal, or the idle limit (looked at above)
         ssize_t n = read(terminal.fd, byte, 1);
         if (n == 1)
             return true;

@@ -22,6 +22,7 @@ struct Terminal {
     bool dumb;                    // TERM=dumb: it cannot place the cursor
     Renderer renderer;
     Output output;
+    bool mouseUnfit;              // GNU screen: with its mouse on, it keeps a lone Esc
     bool mouseWanted;             // the program shows the mouse pointer (int 33h, 01h)
     bool mouseReporting;          // the terminal has been told to report the mouse
 };
@@ -49,7 +50,9 @@ void flushScreen();
 // Everything is drawn again at the next flush (after the terminal was used by others).
 void markAllDirty();
 // One byte from the terminal, waiting at most timeoutMs (-1: no limit); acts on signals
-// and flushes the screen while it waits. False when none came in time.
+// and flushes the screen while it waits. False when none came in time: timeoutMs spent
+// waiting on the terminal (time stopped, or acting on signals, is not counted) and then
+// nothing there.
 bool readTerminalByte(int timeoutMs, uint8_t *byte);
 // True when a byte can be read at once.
 bool terminalByteWaiting();

@@ -5,10 +5,14 @@
 #include <vterm_keycodes.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <cctype>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <sstream>
 #include <regex>
 
@@ -125,14 +129,15 @@ std::string menuProblem(const Terminal &t, const MenuFile &file, int highlighted
     return problem;
 }
 
-// A screen of blanks light grey on black, as menu leaves it.
+// A screen of blanks in the terminal's default colours, as menu leaves it (the PC's
+// light grey on black stays the DOS and Windows builds' end).
 std::string blankProblem(const Terminal &t)
 {
     for (int r = 0; r < t.rows(); ++r)
         for (int c = 0; c < t.columns(); ++c) {
             Cell cell = t.cell(r, c);
-            if (cell.ch != U' ' || cell.shownBg() != e2e::pcBlack ||
-                (cell.shownFg() != e2e::pcLightGray))
+            if (cell.ch != U' ' || cell.bg.kind != e2e::Color::defaultColor ||
+                cell.fg.kind != e2e::Color::defaultColor)
                 return "cell " + cellAt(r, c) + " is " + e2e::describe(cell.ch) + " " +
                        std::to_string(cell.shownFg()) + " on " + std::to_string(cell.shownBg());
         }
@@ -285,16 +290,20 @@ TEST(MenuCommands, EnterRunsTheLineAndTheMenuComesBackOnTheFirstEntry)
     ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commands, 1); }));
     term.sendKeys(keys::enter);
 
-    // The screen is cleared in the file's colours and the command's first output shows
-    // just behind the chosen label: "printf" at column 10 ends before column 16.
+    // The command starts on a screen cleared in the terminal's default colours (its output
+    // and every row it scrolls in look the same), its first output just behind the
+    // chosen label: "printf" at column 10 ends before column 16.
     ASSERT_TRUE(waitUntil(term, [](const Terminal &t) -> std::string {
         if (t.text(22, 16, 11) != "OUTPUT-MARK")
             return "no output at (22, 16)";
         for (int r = 0; r < 25; ++r)
-            for (int c = 0; c < 80; ++c)
-                if (!(r == 22 && c >= 16 && c < 27) &&
-                    (t.cell(r, c).ch != U' ' || t.cell(r, c).shownBg() != e2e::pcBlue))
-                    return "cell " + cellAt(r, c) + " is not a blue blank";
+            for (int c = 0; c < 80; ++c) {
+                Cell cell = t.cell(r, c);
+                if (cell.bg.kind != e2e::Color::defaultColor)
+                    return "cell " + cellAt(r, c) + " is not in the default background";
+                if (!(r == 22 && c >= 16 && c < 27) && cell.ch != U' ')
+                    return "cell " + cellAt(r, c) + " is not blank";
+            }
         return "";
     }));
     // While the command runs the terminal is the command's: line mode, echo, a cursor,
@@ -643,12 +652,52 @@ TEST(MenuTerminalSize, ResizeWhileWaitingForAKeyRepaintsEveryCell)
     expectCleanEnd(term);
 }
 
-TEST(MenuLocale, WithoutUtf8TheFramesAreAsciiStandIns)
+// The character set, by one rule in both builds (the development build on the system's
+// C library, the release build on musl): UTF-8 when the first of LC_ALL, LC_CTYPE and LANG
+// that is set and not empty names UTF-8, installed here or not; else frames and blocks
+// through the terminal's line-drawing set, or ASCII stand-ins where it has none.
+struct CharsetCase {
+    const char *name;
+    std::map<std::string, std::optional<std::string>> env;
+    std::string term;
+    char32_t topLeft, horizontal;   // of the title's double frame, as the terminal shows it
+};
+
+void PrintTo(const CharsetCase &c, std::ostream *out) { *out << c.name; }
+
+const std::optional<std::string> unset;
+
+const CharsetCase charsetCases[] = {
+    {"Utf8Lang", {{"LC_ALL", unset}, {"LANG", "C.UTF-8"}}, "xterm-256color", U'\u2554', U'\u2550'},
+    // The client's locale over ssh, not installed on this host.
+    {"Utf8NotInstalled", {{"LC_ALL", unset}, {"LANG", unset}, {"LC_CTYPE", "xx_YY.utf8"}},
+     "xterm-256color", U'\u2554', U'\u2550'},
+    {"LcAllBeforeLang", {{"LC_ALL", "C"}, {"LANG", "en_US.UTF-8"}}, "xterm-256color",
+     U'\u250C', U'\u2500'},
+    {"EmptyLcAllSkipped", {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "de_DE.UTF-8@euro"}},
+     "xterm-256color", U'\u2554', U'\u2550'},
+    {"NoLocaleAtAll", {{"LC_ALL", unset}, {"LANG", unset}}, "xterm-256color", U'\u250C', U'\u2500'},
+    {"Latin1", {{"LC_ALL", unset}, {"LANG", "de_DE.ISO-8859-1"}}, "screen", U'\u250C', U'\u2500'},
+    {"NoLineDrawingSet", {{"LC_ALL", "C"}}, "ansi", U'+', U'='},
+    // A Linux console that is not in Unicode mode (a pty never is): its own line-drawing set.
+    {"LinuxConsoleNotInUnicodeMode", {{"LC_ALL", "C"}}, "linux", U'\u250C', U'\u2500'},
+};
+
+class MenuCharset
+    : public ::testing::TestWithParam<std::tuple<const char *, CharsetCase>> {};
+
+TEST_P(MenuCharset, OneRuleInEveryBuild)
 {
+    const char *program = std::get<0>(GetParam());
+    const CharsetCase &c = std::get<1>(GetParam());
+    if (access(program, X_OK) != 0)
+        GTEST_SKIP() << program << " is not built (make release)";
     TempDir dir;
     dir.write("menu.dat", sample.text);
-    Options options = menuOptions(dir);
-    options.locale = "C";
+    Options options = e2e::programOptions(program, dir.path(), {"menu.dat"});
+    options.term = c.term;
+    for (auto &[name, value] : c.env)
+        options.env[name] = value;
     Terminal term(options);
     ASSERT_TRUE(waitUntil(term, [](const Terminal &t) -> std::string {
         if (t.text(12, 54, 18) != productTitle)
@@ -657,21 +706,31 @@ TEST(MenuLocale, WithoutUtf8TheFramesAreAsciiStandIns)
             return "no box";
         return barProblem(t, sample, 0);
     }));
-    for (char byte : term.output())
-        ASSERT_LT((unsigned char)byte, 0x80) << "a byte above ASCII in the output";
-    // One stand-in for each part of the double frame, the same in both frames, printable
-    // and no letter or digit.
+    bool utf8 = c.topLeft == U'\u2554';
+    if (!utf8) {
+        for (char byte : term.output())
+            ASSERT_LT((unsigned char)byte, 0x80) << "a byte above ASCII in the output";
+    }
+    EXPECT_EQ(term.cell(0, 0).ch, c.topLeft) << e2e::describe(term.cell(0, 0).ch);
+    EXPECT_EQ(term.cell(0, 1).ch, c.horizontal) << e2e::describe(term.cell(0, 1).ch);
+    // One glyph for each part of the frame, the same in both frames.
     e2e::FrameGlyphs seen = {term.cell(0, 0).ch,  term.cell(0, 79).ch, term.cell(19, 0).ch,
                              term.cell(19, 79).ch, term.cell(1, 0).ch, term.cell(0, 1).ch};
-    for (char32_t c : {seen.topLeft, seen.topRight, seen.bottomLeft, seen.bottomRight,
-                       seen.vertical, seen.horizontal})
-        EXPECT_TRUE(c > U' ' && c < 0x7F && !std::isalnum((int)c)) << e2e::describe(c);
     EXPECT_EQ(e2e::frameProblem(term, 0, 0, 19, 79, seen), "");
     int promptColumn = 39 - (int)prompt.size() / 2;
     EXPECT_EQ(e2e::frameProblem(term, 21, 0, 23, 79, seen, promptColumn,
                                 promptColumn + (int)prompt.size()), "");
     expectCleanEnd(term);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, MenuCharset,
+                         ::testing::Combine(::testing::Values(MENU_PROGRAM, RELEASE_MENU_PROGRAM),
+                                            ::testing::ValuesIn(charsetCases)),
+                         [](const auto &info) {
+                             return std::string(std::string(std::get<0>(info.param)) ==
+                                                        MENU_PROGRAM ? "Dev" : "Release") +
+                                    std::get<1>(info.param).name;
+                         });
 
 TEST(MenuNoColor, MonochromeWithTheHighlightInReverseVideo)
 {
@@ -805,6 +864,101 @@ TEST(MenuScreen, TheBundledSampleFileShows)
     ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return menuProblem(t, bundled, 0); }));
     EXPECT_EQ(term.cell(22, 3).shownBg(), e2e::pcCyan);
     expectCleanEnd(term);
+}
+
+}  // namespace
+
+namespace {
+
+// The PC's underline cursor while menu holds the terminal (a block would hide the
+// highlighted label's first letter), and the terminal's own shape back at every
+// hand-back: a command, the end by Esc, a fatal message, SIGTERM. (A stop is the
+// signal tests', which look at the terminal while the job is stopped.)
+enum class HandBack { command, esc, fatal, sigterm };
+struct HandBackCase {
+    const char *name;
+    HandBack how;
+    std::string term;
+    bool shapes;     // the terminal takes DECSCUSR
+};
+
+void PrintTo(const HandBackCase &c, std::ostream *out) { *out << c.name; }
+
+const HandBackCase handBackCases[] = {
+    {"Command", HandBack::command, "xterm-256color", true},
+    {"Esc", HandBack::esc, "xterm-256color", true},
+    {"FatalMessage", HandBack::fatal, "xterm-256color", true},
+    {"Sigterm", HandBack::sigterm, "xterm-256color", true},
+    // The Linux console's cursor is its own underline already, and older consoles print
+    // what they do not know: left alone.
+    {"EscOnTheLinuxConsole", HandBack::esc, "linux", false},
+};
+
+class MenuCursor : public ::testing::TestWithParam<HandBackCase> {};
+
+TEST_P(MenuCursor, UnderlineWhileShownTheTerminalsOwnAtEveryHandBack)
+{
+    const HandBackCase &c = GetParam();
+    TempDir dir;
+    dir.write("menu.dat", commands.text);
+    Options options = menuOptions(dir);
+    options.term = c.term;
+    if (c.how == HandBack::fatal)
+        options.env["COMSPEC"] = dir.file("no-such-interpreter");
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
+    EXPECT_EQ(e2e::lastCursorShape(term.output()), c.shapes ? "4" : "");
+    switch (c.how) {
+    case HandBack::command:
+        term.sendKeys(keys::right + keys::enter);
+        ASSERT_TRUE(term.waitFor([](const Terminal &t) { return t.text(22, 16, 11) == "OUTPUT-MARK"; }))
+            << term.dump();
+        EXPECT_EQ(e2e::lastCursorShape(term.output()), "0");
+        term.sendKeys(keys::enter);
+        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
+        EXPECT_EQ(e2e::lastCursorShape(term.output()), "4");
+        expectCleanEnd(term);
+        break;
+    case HandBack::esc:
+        expectCleanEnd(term);
+        EXPECT_EQ(e2e::lastCursorShape(term.output()), c.shapes ? "0" : "");
+        break;
+    case HandBack::fatal:
+    case HandBack::sigterm: {
+        if (c.how == HandBack::fatal)
+            term.sendKeys(keys::enter);
+        else
+            kill(term.pid(), SIGTERM);
+        e2e::ExitResult result = term.waitForExit();
+        EXPECT_TRUE(c.how == HandBack::fatal ? result.exited && result.status == 1
+                                             : result.signaled && result.signal == SIGTERM)
+            << term.dump();
+        EXPECT_EQ(e2e::lastCursorShape(term.output()), "0");
+        EXPECT_EQ(e2e::givenBackProblem(term, term.termiosAtExit()), "");
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HandBacks, MenuCursor, ::testing::ValuesIn(handBackCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The end leaves the terminal's default colours in every colour mode, as with NO_COLOR.
+TEST(MenuEnd, DefaultColoursInEveryColourMode)
+{
+    const std::map<std::string, std::optional<std::string>> modes[] = {
+        {{"COLORTERM", "truecolor"}}, {{"COLORTERM", std::nullopt}}, {{"MENU_COLORS", "16"}},
+        {{"NO_COLOR", "1"}}};
+    for (auto &env : modes) {
+        TempDir dir;
+        dir.write("menu.dat", sample.text);
+        Options options = menuOptions(dir);
+        for (auto &[name, value] : env)
+            options.env[name] = value;
+        Terminal term(options);
+        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return t.text(12, 54, 18) == productTitle ? "" : "no title"; }));
+        expectCleanEnd(term);
+    }
 }
 
 }  // namespace

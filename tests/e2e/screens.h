@@ -142,7 +142,22 @@ struct TerminalEnd {
     std::string penProblem;        // "" when the pen is plain: default colours, no attributes
     std::vector<std::string> titles;       // window titles and icon names the bytes set
     std::vector<std::string> strings;      // OSC and DCS strings the emulator did not know
+    std::string cursorShape;       // the parameter of the last DECSCUSR (CSI n SP q); "" none
 };
+
+// The parameter of the last cursor shape sequence (CSI n SP q) in bytes; "" when none.
+inline std::string lastCursorShape(const std::string &bytes)
+{
+    std::string shape;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        size_t j = at + 2;
+        while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9')
+            ++j;
+        if (j + 1 < bytes.size() && bytes[j] == ' ' && bytes[j + 1] == 'q')
+            shape = bytes.substr(at + 2, j - at - 2);
+    }
+    return shape;
+}
 
 inline TerminalEnd terminalEnd(const std::string &bytes, int rows = 25, int columns = 80)
 {
@@ -151,6 +166,7 @@ inline TerminalEnd terminalEnd(const std::string &bytes, int rows = 25, int colu
     TerminalEnd end;
     end.cursorVisible = screen.cursorVisible();
     end.titles = screen.titles();
+    end.cursorShape = lastCursorShape(bytes);
     end.strings = screen.unknownStrings();
     std::string pen;
     for (const std::string &attribute : screen.penAttributes())
@@ -179,6 +195,8 @@ inline std::string givenBackProblem(const Terminal &term, const struct termios &
         return end.penProblem;
     if (!end.autowrap)
         return "autowrap is left off";
+    if (end.cursorShape != "" && end.cursorShape != "0")
+        return "the cursor is left in shape " + end.cursorShape;
     return "";
 }
 

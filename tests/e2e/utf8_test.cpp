@@ -65,8 +65,9 @@ const FileCase fileCases[] = {
      "C.UTF-8", "Preise in ?", {"?-Kurs", "Übersicht"}, 0, "\xE2\x82\xAC-Kurs echo 5 \xE2\x82\xAC"},
     {"UmlautChosenSecond", sampleFile, "C.UTF-8", "Wählen Sie ─ bitte", {"Übersicht", "büro"},
      1, "b\xC3\xBCro true"},
-    // A terminal without UTF-8 gets the ASCII stand-ins; the command is still the file's.
-    {"SampleOnAnAsciiTerminal", sampleFile, "C", "W?hlen Sie - bitte", {"?bersicht", "b?ro"}, 0,
+    // A terminal without UTF-8 gets the ASCII stand-ins (the long dash, a line of the PC's,
+    // through the line-drawing set); the command is still the file's.
+    {"SampleOnAnAsciiTerminal", sampleFile, "C", "W?hlen Sie \u2500 bitte", {"?bersicht", "b?ro"}, 0,
      "\xC3\x9C" "bersicht ls"},
     // From DOS, in code page 437: shown by its glyphs and run byte for byte, as on the PC.
     {"DosFile", "SET TEXT \"Men\x81\"\r\n\x9A" "bersicht ls\r\n\xC9\xCD\xBB x\r\n", "C.UTF-8",

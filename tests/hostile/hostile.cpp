@@ -58,6 +58,11 @@ std::string controlProblem(const std::string &bytes, bool utf8)
         if (c == 0x1B) {
             if (i + 1 >= n)
                 return problem(i, 1, "an escape cut short");
+            // The line-drawing set in G0 and back to ASCII: the only escapes that are no CSI.
+            if (bytes[i + 1] == '(' && i + 2 < n && (bytes[i + 2] == '0' || bytes[i + 2] == 'B')) {
+                i += 3;
+                continue;
+            }
             if (bytes[i + 1] != '[')
                 return problem(i, 2, "an escape sequence that is no CSI");
             size_t j = i + 2;
@@ -74,14 +79,14 @@ std::string controlProblem(const std::string &bytes, bool utf8)
             bool privateMarks = !params.empty() && params.find_first_of("<=>?") != std::string::npos;
             bool ok = false;
             if (!intermediates.empty())
-                ok = false;
+                ok = intermediates == " " && final == 'q' && (params == "4" || params == "0");   // the cursor's shape
             else if (final == 'h' || final == 'l')
                 // The cursor, autowrap, and the mouse reports of the wait on the bar.
                 ok = params == "?25" || params == "?7" || params == "?1000" || params == "?1006";
             else if (privateMarks)
                 ok = false;
             else
-                ok = std::string("HfmKJABCDGdX").find(final) != std::string::npos;
+                ok = std::string("HfmKJABCDGdX@").find(final) != std::string::npos;
             if (!ok)
                 return problem(i, length, "a CSI beyond drawing a text screen");
             i = j + 1;

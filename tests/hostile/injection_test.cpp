@@ -57,15 +57,22 @@ std::string menuFileOf(const InjectionCase &c)
 std::string hex(const std::string &bytes) { return support::hexBytes(bytes) + " "; }
 
 // "" when the bytes stand one a cell from (row, column) on, each as its glyph (with
-// UTF-8), or each as some printable ASCII stand-in (without), and the cell behind them
+// UTF-8), or each as some printable ASCII stand-in or a glyph of the line-drawing set
+// (without), and the cell behind them
 // is not part of them.
 std::string shownProblem(const Terminal &t, int row, int column, const std::string &bytes, bool utf8)
 {
     for (size_t i = 0; i < bytes.size(); ++i) {
         unsigned char b = (unsigned char)bytes[i];
         char32_t seen = t.cell(row, column + (int)i).ch;
+        // Without UTF-8 the frames and blocks come through the line-drawing set.
+        static const std::u32string lineDrawing = U"\u25C6\u2592\u00B0\u00B1\u2518\u2510"
+                                                  U"\u250C\u2514\u253C\u2500\u251C\u2524"
+                                                  U"\u2534\u252C\u2502\u2264\u2265\u03C0"
+                                                  U"\u00A3\u00B7\u2A7D\u2A7E";
         bool ok = utf8 ? seen == cp437(b)
-                       : (seen >= 0x20 && seen < 0x7F && (b < 0x20 || b > 0x7E || seen == b));
+                       : ((seen >= 0x20 && seen < 0x7F && (b < 0x20 || b > 0x7E || seen == b)) ||
+                          ((b < 0x20 || b > 0x7E) && lineDrawing.find(seen) != std::u32string::npos));
         if (!ok)
             return "byte " + hex(bytes.substr(i, 1)) + "of \"" + hex(bytes) + "\" at (" +
                    std::to_string(row) + ", " + std::to_string(column + (int)i) + ") shows " +

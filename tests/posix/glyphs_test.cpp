@@ -71,3 +71,22 @@ TEST(Glyphs, CodePointsBackToBytes)
 }
 
 } // namespace
+
+// Without UTF-8 the frames go through the terminal's line-drawing set: every part of
+// both frame styles as the single line's part, the blocks as the checkerboard.
+TEST(Glyphs, FramesAndBlocksInTheLineDrawingSet)
+{
+    struct { const char *parts; uint8_t line; } cases[] = {
+        {"\xC4\xCD", 'q'}, {"\xB3\xBA", 'x'}, {"\xDA\xC9\xD5\xD6", 'l'}, {"\xBF\xBB\xB8\xB7", 'k'},
+        {"\xC0\xC8\xD4\xD3", 'm'}, {"\xD9\xBC\xBE\xBD", 'j'}, {"\xC3\xCC\xC6\xC7", 't'},
+        {"\xB4\xB9\xB5\xB6", 'u'}, {"\xC2\xCB\xD1\xD2", 'w'}, {"\xC1\xCA\xCF\xD0", 'v'},
+        {"\xC5\xCE\xD8\xD7", 'n'}, {"\xB0\xB1\xB2\xDB\xDC\xDD\xDE\xDF", 'a'},
+    };
+    int covered = 0;
+    for (auto &c : cases)
+        for (const char *p = c.parts; *p != 0; ++p, ++covered)
+            EXPECT_EQ(glyphLineDrawing((uint8_t)*p), c.line) << std::hex << (int)(uint8_t)*p;
+    EXPECT_EQ(covered, 0xDF - 0xB0 + 1);   // every byte from 0xB0 to 0xDF has its part
+    EXPECT_EQ(glyphLineDrawing('A'), 0);
+    EXPECT_EQ(glyphLineDrawing(0xE0), 0);
+}

@@ -170,4 +170,15 @@ TEST_F(KeyWait, AWaitWithADeadlineGivesNothingBack)
     expectBlocks(false);
 }
 
+// A wait whose time was used up while the program did something else (handled a signal,
+// repainted) still looks at the terminal before it says that nothing came.
+TEST_F(KeyWait, AWaitWithNoTimeLeftTakesWhatHasCome)
+{
+    sendKey('O');
+    uint8_t got = 0;
+    EXPECT_TRUE(readTerminalByte(0, &got));
+    EXPECT_EQ(got, 'O');
+    EXPECT_FALSE(readTerminalByte(0, &got));
+}
+
 } // namespace

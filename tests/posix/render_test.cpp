@@ -3,24 +3,63 @@
 // the border colour and nothing ever scrolled or wrapped.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "pc/host/screenmodel.h"
 #include "pc/posix/glyphs.h"
 #include "pc/posix/render.h"
+#include "pc/posix/settings.h"
 #include "vtscreen.h"
 
 namespace {
 
+// The ANSI colour number a colour stands for: the 16 as they are, the cube colours and
+// 24-bit values by the nearest of the PC's palette.
+int ansiOf(const vt::Color &color)
+{
+    if (color.kind == vt::Color::defaultColor)
+        return -1;
+    if (color.kind == vt::Color::indexed && color.index < 16)
+        return color.index;
+    long rgb[3] = {color.red, color.green, color.blue};
+    if (color.kind == vt::Color::indexed)
+        vt::xtermPaletteRgb(color.index, &rgb[0], &rgb[1], &rgb[2]);
+    int best = 0;
+    long bestDistance = -1;
+    for (int pc = 0; pc < 16; ++pc) {
+        const uint8_t *p = pcPaletteRgb((uint8_t)pc);
+        long d = 0;
+        for (int i = 0; i < 3; ++i)
+            d += (rgb[i] - p[i]) * (rgb[i] - p[i]);
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = pc;
+        }
+    }
+    return ansiColor((uint8_t)best);
+}
+
 int fgOf(const vt::Cell &c)
 {
-    return c.fg.kind == vt::Color::defaultColor ? -1 : c.fg.index;
+    return ansiOf(c.fg);
 }
 
 int bgOf(const vt::Cell &c)
 {
-    return c.bg.kind == vt::Color::defaultColor ? -1 : c.bg.index;
+    return ansiOf(c.bg);
+}
+
+// The last SGR sequence of bytes.
+std::string lastSgr(const std::string &bytes)
+{
+    std::regex sgr("\x1b\\[[0-9;]*m");
+    std::string last;
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), sgr); it != std::sregex_iterator(); ++it)
+        last = it->str();
+    return last;
 }
 
 // What an empty cell shows: the colour of its background (its foreground in reverse).
@@ -414,11 +453,187 @@ TEST(Renderer, LeavingHandsTheTerminalBack)
     h.update();
     rendererLeave(&h.renderer, &h.output, 24, 0);
     outputFlush(&h.output);
-    EXPECT_EQ(h.bytes, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[25H");
+    EXPECT_EQ(h.bytes, "\x1b[0m\x1b[?25h\x1b[25H");
     h.bytes.clear();
     rendererLeave(&h.renderer, &h.output, 25, 0);   // below the last row: scrolls up one
     outputFlush(&h.output);
-    EXPECT_EQ(h.bytes, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[25H\r\n");
+    EXPECT_EQ(h.bytes, "\x1b[0m\x1b[?25h\x1b[25H\r\n");
+    h.bytes.clear();
+    // A terminal that takes the cursor's shape gets its own back; a blank model goes back
+    // as the terminal's own cleared screen.
+    rendererSetTraits(&h.renderer, TerminalTraits{false, false, false, true});
+    rendererEnter(&h.renderer, &h.output);
+    outputFlush(&h.output);
+    EXPECT_EQ(h.bytes, "\x1b[4 q");
+    h.bytes.clear();
+    rendererLeave(&h.renderer, &h.output, 0, 0, true);
+    outputFlush(&h.output);
+    EXPECT_EQ(h.bytes, "\x1b[0m\x1b[0 q\x1b[?25h\x1b[2J\x1b[H");
+    h.terminal.feed(h.bytes);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            ASSERT_EQ(h.terminal.cell(r, c).ch, U' ');
+            ASSERT_EQ(h.terminal.cell(r, c).bg.kind, vt::Color::defaultColor);
+        }
+    EXPECT_TRUE(h.terminal.penAttributes().empty());
+}
+
+// From the environment to the SGR that the menu's two attributes go out in: the normal
+// one (light cyan on blue) and the highlight (blue on cyan), and the colours the
+// terminal then holds: the 16 ANSI numbers, the nearest cube colours, the PC's palette.
+TEST(Renderer, TheColourFormFollowsTheTerminal)
+{
+    struct Case {
+        const char *colorTerm, *term, *sty, *tmux, *menuColors;
+        ColorMode mode;
+        const char *normal, *highlight;
+    } cases[] = {
+        {nullptr, "xterm", nullptr, nullptr, nullptr, colorSixteen, "\x1b[0;96;44m", "\x1b[0;34;46m"},
+        {nullptr, "screen", "1.pts-0", nullptr, nullptr, colorSixteen, "\x1b[0;96;44m", "\x1b[0;34;46m"},
+        {nullptr, "xterm-256color", nullptr, nullptr, nullptr, colorCube,
+         "\x1b[0;38;5;87;48;5;19m", "\x1b[0;38;5;19;48;5;37m"},
+        {nullptr, "screen-256color", nullptr, nullptr, nullptr, colorCube,
+         "\x1b[0;38;5;87;48;5;19m", "\x1b[0;38;5;19;48;5;37m"},
+        {nullptr, "xterm-kitty", nullptr, nullptr, nullptr, colorCube,
+         "\x1b[0;38;5;87;48;5;19m", "\x1b[0;38;5;19;48;5;37m"},
+        {"truecolor", "xterm-256color", nullptr, nullptr, nullptr, colorDirect,
+         "\x1b[0;38;2;85;255;255;48;2;0;0;170m", "\x1b[0;38;2;0;0;170;48;2;0;170;170m"},
+        {"24bit", "screen", nullptr, "/tmp/tmux-0/default,1,0", nullptr, colorDirect,
+         "\x1b[0;38;2;85;255;255;48;2;0;0;170m", "\x1b[0;38;2;0;0;170;48;2;0;170;170m"},
+        // GNU screen drops 24-bit colour.
+        {"truecolor", "screen-256color", "1.pts-0", nullptr, nullptr, colorCube,
+         "\x1b[0;38;5;87;48;5;19m", "\x1b[0;38;5;19;48;5;37m"},
+        // The user's own theme, asked for.
+        {"truecolor", "xterm-256color", nullptr, nullptr, "16", colorSixteen,
+         "\x1b[0;96;44m", "\x1b[0;34;46m"},
+        {nullptr, "linux", nullptr, nullptr, nullptr, colorBoldBright, "\x1b[0;1;36;44m",
+         "\x1b[0;34;46m"},
+    };
+    for (auto &c : cases) {
+        TerminalEnvironment env = {c.term, c.colorTerm, nullptr, c.menuColors, c.sty, c.tmux, nullptr};
+        std::string what = std::string(c.term) + " COLORTERM=" + (c.colorTerm ? c.colorTerm : "");
+        ColorMode mode = posixColorMode(env);
+        ASSERT_EQ(mode, c.mode) << what;
+        Harness h(25, 80, mode);
+        h.update();
+        writeAt(3, 3, "A", 0x1B);
+        h.renderer.penKnown = false;   // from scratch, as after a command
+        EXPECT_EQ(lastSgr(h.update()), c.normal) << what;
+        writeAt(3, 5, "B", 0x31);
+        h.renderer.penKnown = false;
+        EXPECT_EQ(lastSgr(h.update()), c.highlight) << what;
+        EXPECT_EQ(h.difference(), "") << what;
+        vt::Cell cell = h.terminal.cell(3, 3);
+        const uint8_t *cyan = pcPaletteRgb(11), *blue = pcPaletteRgb(1);
+        if (mode == colorDirect) {
+            EXPECT_EQ(cell.fg.kind, vt::Color::rgb);
+            EXPECT_EQ((int)cell.fg.red, cyan[0]);
+            EXPECT_EQ((int)cell.fg.green, cyan[1]);
+            EXPECT_EQ((int)cell.fg.blue, cyan[2]);
+            EXPECT_EQ((int)cell.bg.blue, blue[2]);
+        }
+        if (mode == colorCube) {
+            // The cube's values lie within 10 of the palette's on each axis.
+            EXPECT_EQ(cell.fg.kind, vt::Color::indexed);
+            long have[3];
+            vt::xtermPaletteRgb(cell.fg.index, &have[0], &have[1], &have[2]);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_LE(std::abs(have[i] - cyan[i]), 10) << what << " axis " << i;
+            }
+        }
+        EXPECT_EQ(cell.shownFg(), 11) << what;
+        EXPECT_EQ(cell.shownBg(), 1) << what;
+    }
+}
+
+// Every PC colour in the cube or the 24-bit form shows as itself: the nearest of the
+// palette's sixteen to what the terminal holds is the colour sent.
+TEST(Renderer, ThePalettesColoursShowAsThemselves)
+{
+    for (ColorMode mode : {colorCube, colorDirect})
+        for (int fg = 0; fg < 16; ++fg)
+            for (int bg = 0; bg < 8; ++bg) {
+                Harness h(25, 80, mode);
+                writeAt(0, 0, "X", (uint8_t)(bg * 16 + fg));
+                h.update();
+                EXPECT_EQ(h.terminal.cell(0, 0).shownFg(), fg) << mode << " " << fg << "/" << bg;
+                EXPECT_EQ(h.terminal.cell(0, 0).shownBg(), bg) << mode << " " << fg << "/" << bg;
+            }
+}
+
+// Where erase leaves the default background (GNU screen), nothing is erased: every cell
+// of the window is written, blanks in their colour. The emulator here starts with the
+// default background everywhere, so a blank skipped in the belief that an erase coloured
+// it would show.
+TEST(Renderer, WithoutBackgroundEraseEveryBlankIsWritten)
+{
+    const int sizes[][2] = {{25, 80}, {24, 80}, {30, 100}};
+    for (auto &size : sizes)
+        for (bool wrapsAtOnce : {false, true}) {
+            Harness h(size[0], size[1]);
+            rendererSetTraits(&h.renderer, TerminalTraits{false, true, wrapsAtOnce, false});
+            std::mt19937 random(size[0]);
+            auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+            drawSampleScreen();
+            std::string all = h.update();
+            ASSERT_EQ(h.difference(), "") << size[0] << "x" << size[1];
+            for (int step = 0; step < 100; ++step) {
+                if (pick(10) == 0) {
+                    modelSetBorder((uint8_t)pick(8));
+                    modelScrollUp(0, (uint8_t)pick(128), 0, 0, 24, 79);
+                }
+                modelSetCursor((uint8_t)pick(25), (uint8_t)pick(80));
+                modelWriteCharAttr((uint8_t)(pick(3) == 0 ? 'a' + pick(26) : ' '),
+                                   (uint8_t)pick(128), (uint16_t)(1 + pick(40)));
+                all += h.update();
+                ASSERT_EQ(h.difference(), "") << size[0] << "x" << size[1] << " step " << step;
+            }
+            for (const char *erase : {"J", "K", "X"}) {
+                std::regex sequence("\x1b\\[[0-9;]*" + std::string(erase));
+                EXPECT_FALSE(std::regex_search(all, sequence)) << erase;
+            }
+        }
+}
+
+// Autowrap stays as the terminal had it (on here): the bottom-right cell is written on
+// terminals with a deferred wrap (libvterm has it: nothing scrolls), and pushed into
+// place by an inserted blank where the terminal wraps at once (the cell right all the
+// same, no write to the last column at all).
+TEST(Renderer, TheBottomRightCellWithAutowrapOn)
+{
+    for (bool wrapsAtOnce : {false, true}) {
+        Harness h(25, 80);
+        rendererSetTraits(&h.renderer, TerminalTraits{false, false, wrapsAtOnce, false});
+        h.terminal.feed("\x1b[?7h");
+        drawSampleScreen();   // its last row is full, the last cell included
+        std::string sent = h.update();
+        EXPECT_EQ(h.difference(), "") << wrapsAtOnce;
+        EXPECT_EQ(sent.find("\x1b[?7"), std::string::npos) << "autowrap touched";
+        EXPECT_EQ(sent.find("\x1b[D\x1b[@") != std::string::npos, wrapsAtOnce);
+        EXPECT_EQ(h.terminal.scrolledLines(), 0);
+    }
+}
+
+// Without UTF-8 the frames go through the line-drawing set, G0 back in ASCII after
+// every update.
+TEST(Renderer, FramesThroughTheLineDrawingSet)
+{
+    Harness h(25, 80, colorSixteen, false);
+    rendererSetTraits(&h.renderer, TerminalTraits{true, false, false, false});
+    drawSampleScreen();
+    std::string sent = h.update();
+    EXPECT_EQ(h.terminal.cell(21, 0).ch, U'\u250C');
+    EXPECT_EQ(h.terminal.cell(21, 1).ch, U'\u2500');
+    EXPECT_EQ(h.terminal.cell(21, 79).ch, U'\u2510');
+    EXPECT_EQ(h.terminal.cell(24, 5).ch, U'\u2592');   // the full block as the checkerboard
+    EXPECT_EQ(h.terminal.cell(22, 3).ch, U'b');
+    EXPECT_EQ(sent.substr(sent.rfind("\x1b(")), "\x1b(B" + sent.substr(sent.rfind("\x1b(") + 3));
+    for (char byte : sent)
+        ASSERT_LT((unsigned char)byte, 0x80);
+    // The next update starts in ASCII: a letter is a letter.
+    writeAt(22, 20, "q", 0x1B);
+    h.update();
+    EXPECT_EQ(h.terminal.cell(22, 20).ch, U'q');
 }
 
 } // namespace

@@ -10,23 +10,49 @@ namespace {
 
 constexpr int ansiToPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
+// The 256-colour palette's cube and greys as xterm and the terminals after it have them
+// (libvterm's own cube is another).
+void xtermRgb(int index, long *red, long *green, long *blue)
+{
+    static const int level[6] = {0, 95, 135, 175, 215, 255};
+    if (index >= 232) {
+        *red = *green = *blue = 8 + 10 * (index - 232);
+        return;
+    }
+    index -= 16;
+    *red = level[index / 36];
+    *green = level[index / 6 % 6];
+    *blue = level[index % 6];
+}
+
+}  // namespace
+
+void xtermPaletteRgb(int index, long *red, long *green, long *blue)
+{
+    xtermRgb(index, red, green, blue);
+}
+
+namespace {
+
 int pcOf(const Color &color, bool foregroundField, bool bold)
 {
     if (color.kind == Color::defaultColor)
         return foregroundField ? pcLightGray : pcBlack;
     int ansi = color.kind == Color::indexed && color.index < 16 ? color.index : -1;
     if (ansi < 0) {
-        // 256-colour and RGB values: the nearest of the sixteen, by the values libvterm
-        // would show them with.
+        long red = color.red, green = color.green, blue = color.blue;
+        if (color.kind == Color::indexed)
+            xtermRgb(color.index, &red, &green, &blue);
+        // 256-colour and RGB values: the nearest of the PC's sixteen (the VGA palette, in
+        // the terminal's order), by the values libvterm shows them with.
         static const uint8_t palette[16][3] = {
-            {0, 0, 0},       {224, 0, 0},    {0, 224, 0},    {224, 224, 0},
-            {0, 0, 224},     {224, 0, 224},  {0, 224, 224},  {224, 224, 224},
-            {128, 128, 128}, {255, 64, 64},  {64, 255, 64},  {255, 255, 64},
-            {64, 64, 255},   {255, 64, 255}, {64, 255, 255}, {255, 255, 255}};
+            {0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00}, {0x00, 0xAA, 0x00}, {0xAA, 0x55, 0x00},
+            {0x00, 0x00, 0xAA}, {0xAA, 0x00, 0xAA}, {0x00, 0xAA, 0xAA}, {0xAA, 0xAA, 0xAA},
+            {0x55, 0x55, 0x55}, {0xFF, 0x55, 0x55}, {0x55, 0xFF, 0x55}, {0xFF, 0xFF, 0x55},
+            {0x55, 0x55, 0xFF}, {0xFF, 0x55, 0xFF}, {0x55, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}};
         long best = -1;
         for (int i = 0; i < 16; ++i) {
-            long dr = color.red - palette[i][0], dg = color.green - palette[i][1],
-                 db = color.blue - palette[i][2];
+            long dr = red - palette[i][0], dg = green - palette[i][1], db = blue - palette[i][2];
             long distance = dr * dr + dg * dg + db * db;
             if (best < 0 || distance < best) {
                 best = distance;

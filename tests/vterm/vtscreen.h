@@ -41,7 +41,7 @@ struct Cell {
     // The colour a person sees, as a PC colour number. Reverse video swaps the two; a
     // default foreground counts as light grey and a default background as black; a bold
     // foreground of one of the eight base colours counts as its bright form; 256-colour
-    // and RGB values count as the nearest of the sixteen.
+    // and RGB values count as the nearest of the PC's sixteen (its VGA palette).
     int shownFg() const;
     int shownBg() const;
 };
@@ -52,6 +52,10 @@ struct Position {
         return row == other.row && column == other.column;
     }
 };
+
+// The red, green and blue of an index 16-255 of the 256-colour palette, as xterm and the
+// terminals after it show it.
+void xtermPaletteRgb(int index, long *red, long *green, long *blue);
 
 // UTF-8 of one code point.
 std::string utf8(char32_t c);
