@@ -57,6 +57,65 @@ KeyCode readKey(void)
     return keyboardRead();
 }
 
+bool openMouse(void)
+{
+    char setting[2];
+    if (sysGetEnv("MENU_MOUSE", setting, sizeof setting) == 1 && setting[0] == '0')
+        return false;
+    if (mouseReset() == 0)
+        return false;
+    // Wheel reports come in 03h only once the driver has been asked about them.
+    mouseWheelPresent();
+    return true;
+}
+
+static bool keyWaiting(InputSource source)
+{
+    KeyCode key;
+    return source == fromKeyboard ? keyboardPeek(&key) : dosInputReady();
+}
+
+static KeyCode takeKey(InputSource source)
+{
+    return source == fromKeyboard ? keyboardRead() : dosReadCharNoEcho();
+}
+
+UserInput readInput(bool mouse, InputSource source)
+{
+    UserInput input = {inputKey, 0, 0, 0, 0};
+    if (!mouse) {
+        input.key = takeKey(source);
+        return input;
+    }
+    mouseShowPointer();
+    for (;;) {
+        if (keyWaiting(source)) {
+            // Gone before the read: whatever looks at the screen at the read (a break's
+            // echo, a test's snapshot) sees it without the pointer.
+            mouseHidePointer();
+            input.key = takeKey(source);
+            return input;
+        }
+        uint16_t x, y;
+        // Presses that came together make one click: two would run what one highlights.
+        if (mousePressInfo(0, &x, &y) != 0) {
+            input.kind = inputClick;
+            input.row = (int16_t)(y / 8);
+            input.column = (int16_t)(x / 8);
+            break;
+        }
+        int8_t turns = (int8_t)(mouseReadState(&x, &y) >> 8);
+        if (turns != 0) {
+            input.kind = inputWheel;
+            input.turns = turns;
+            break;
+        }
+        sysIdle();
+    }
+    mouseHidePointer();
+    return input;
+}
+
 static void drawPart(int row, int column, int glyph, int attribute, int count)
 {
     setCursor((int16_t)row, (int16_t)column);

@@ -49,8 +49,16 @@ static int16_t lengthToNewline(const char *text)
 
 // DOS's own input honours Ctrl-C and Ctrl-Break. An extended key arrives as a 0 and
 // then its scan code; both are taken, so that nothing of it is left for the next program.
+// A click ends the wait as a key does; a turn of the wheel is no answer.
 static void waitForKey(void)
 {
+    bool mouse = openMouse();
+    UserInput input;
+    do
+        input = readInput(mouse, fromStandardInput);
+    while (input.kind == inputWheel);
+    if (input.kind != inputKey || input.key != 0)
+        return;
     while (dosReadCharNoEcho() == 0) {
     }
 }

@@ -40,6 +40,25 @@ void videoSetBorder(uint8_t color);                            // 0Bh, BH = 0: B
 
 // ---------------------------------------------------------------- keyboard, interrupt 16h
 uint16_t keyboardRead(void);   // 00h: waits; scan code in the high byte, ASCII in the low
+// 01h: true (ZF clear) when a key is waiting, its code in *key; the key stays to be read.
+bool keyboardPeek(uint16_t *key);
+
+// ---------------------------------------------------------------- mouse, interrupt 33h
+// Positions are the driver's in text mode: x = column * 8, y = row * 8. Buttons: bit 0
+// left, bit 1 right, bit 2 middle. A layer without a mouse answers 00h with 0 and the
+// programs ask nothing more of it. On a terminal the mouse reports only while the
+// pointer is shown, and never while the terminal is lent.
+uint16_t mouseReset(void);            // 00h: the number of buttons, 0 when there is no mouse
+void mouseShowPointer(void);          // 01h
+void mouseHidePointer(void);          // 02h
+// 03h: the buttons down now (BL) and the wheel's movement since the last call (BH, signed:
+// positive towards the user), the pointer's position in *x, *y.
+uint16_t mouseReadState(uint16_t *x, uint16_t *y);
+// 05h: the presses of button (0 left, 1 right, 2 middle) since the last call, the
+// position of the last of them in *x, *y.
+uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y);
+// 11h (the wheel extension): true when 03h reports the wheel.
+bool mouseWheelPresent(void);
 
 // ---------------------------------------------------------------- DOS, interrupt 21h
 // 2Ch: CH hours, CL minutes, DH seconds, DL hundredths.
@@ -54,6 +73,14 @@ bool dosPathExists(const char *path);
 // 08h: one character from standard input, no echo; Ctrl-C ends the program the way
 // the system's break handling does. An extended key gives 0, then its scan code.
 uint8_t dosReadCharNoEcho(void);
+
+// 0Bh: true when a character is waiting for 08h.
+bool dosInputReady(void);
+
+// Interrupt 28h and 2Fh AX = 1680h: the program has nothing to do until a key or a mouse
+// event comes; DOS and a multitasker give the time to others. A host layer waits for
+// its input (a byte of the terminal, a console event) or one of its own timers.
+void sysIdle(void);
 
 // 48h with BX = 0xFFF0 refused: the largest free block in paragraphs.
 uint16_t dosLargestFreeBlock(void);

@@ -3,7 +3,7 @@
 // and SS all hold the program segment and every pointer is an offset into it; the
 // code assumes ES = DS and the direction flag clear, as the compiler does.
 //
-// Every interrupt call goes through interrupt10, interrupt16 or interrupt21 of start.S
+// Every interrupt call goes through interrupt10, 16, 21, 28, 2F or 33 of start.S
 // ("callw interrupt21" where "int $0x21" would stand; a new vector gets an entry of its
 // own there). They keep the upper halves of the 32-bit registers, which the compiled
 // code relies on across the call and a 386-aware BIOS or resident program may change,
@@ -70,7 +70,120 @@ uint16_t keyboardRead(void)
     return ax;
 }
 
+// 01h: ZF set when no key waits.
+bool keyboardPeek(uint16_t *key)
+{
+    uint16_t ax = 0x0100;
+    bool none;
+    asm volatile("callw interrupt16" : "+a"(ax), "=@ccz"(none));
+    if (!none)
+        *key = ax;
+    return !none;
+}
+
+// ---------------------------------------------------------------- mouse, interrupt 33h
+
+struct MouseRegisters {
+    uint16_t ax, bx, cx, dx;
+};
+
+static void mouseCall(MouseRegisters *r)
+{
+    asm volatile("callw interrupt33"
+                 : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx)
+                 :
+                 : "cc", "memory");
+}
+
+static bool mouseWheelReports;   // the wheel extension is on: 03h gives turns in BH
+
+// Without a driver the vector is 0 or leads to a bare IRET (DOS fills unused ones so);
+// calling through either would crash or answer at random. Read from the vector table
+// itself: the call that asks DOS for it gives its answer in ES.
+static bool mouseDriverThere(void)
+{
+    uint16_t offset, segment;
+    uint8_t first;
+    asm volatile("xorw %%ax, %%ax\n\t"
+                 "movw %%ax, %%fs\n\t"
+                 "movw %%fs:0xCC, %%bx\n\t"
+                 "movw %%fs:0xCE, %w1\n\t"
+                 "movw %w1, %%fs\n\t"
+                 "movb %%fs:(%%bx), %%al"
+                 : "=&b"(offset), "=&r"(segment), "=&a"(first)
+                 :
+                 : "memory");
+    return (segment != 0 || offset != 0) && first != 0xCF;
+}
+
+uint16_t mouseReset(void)
+{
+    mouseWheelReports = false;
+    if (!mouseDriverThere())
+        return 0;
+    MouseRegisters r = {0x0000, 0, 0, 0};
+    mouseCall(&r);
+    if (r.ax != 0xFFFF)
+        return 0;
+    // FFFFh is the two-button mouse; 0 a mouse of another kind.
+    return r.bx == 0xFFFF || r.bx == 0 ? 2 : r.bx;
+}
+
+void mouseShowPointer(void)
+{
+    MouseRegisters r = {0x0001, 0, 0, 0};
+    mouseCall(&r);
+}
+
+void mouseHidePointer(void)
+{
+    MouseRegisters r = {0x0002, 0, 0, 0};
+    mouseCall(&r);
+}
+
+uint16_t mouseReadState(uint16_t *x, uint16_t *y)
+{
+    MouseRegisters r = {0x0003, 0, 0, 0};
+    mouseCall(&r);
+    *x = r.cx;
+    *y = r.dx;
+    return mouseWheelReports ? r.bx : (uint16_t)(r.bx & 0xFF);
+}
+
+uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y)
+{
+    MouseRegisters r = {0x0005, button, 0, 0};
+    mouseCall(&r);
+    *x = r.cx;
+    *y = r.dx;
+    return r.bx;
+}
+
+bool mouseWheelPresent(void)
+{
+    MouseRegisters r = {0x0011, 0, 0, 0};
+    mouseCall(&r);
+    mouseWheelReports = r.ax == 0x574D && (r.cx & 1) != 0;
+    return mouseWheelReports;
+}
+
 // ---------------------------------------------------------------- DOS, interrupt 21h
+
+bool dosInputReady(void)
+{
+    uint16_t ax = 0x0B00;
+    asm volatile("callw interrupt21" : "+a"(ax) : : "cc");
+    return (uint8_t)ax != 0;
+}
+
+// The idle call of DOS's own waits (28h), for resident programs, then the release of
+// the time slice (2Fh, 1680h) that multitaskers and emulators with a host give away.
+void sysIdle(void)
+{
+    asm volatile("callw interrupt28" : : : "cc", "memory");
+    uint16_t ax = 0x1680;
+    asm volatile("callw interrupt2F" : "+a"(ax) : : "cc", "memory");
+}
 
 void dosGetTime(uint16_t *cx, uint16_t *dx)
 {

@@ -66,7 +66,7 @@ tooLittleMessageEnd:
 // of its own. The calls that never come back (end, stay resident) and load-and-execute,
 // which keeps everything itself, are made in place.
     .section .text.interrupt, "ax"
-    .globl interrupt10, interrupt16, interrupt21
+    .globl interrupt10, interrupt16, interrupt21, interrupt28, interrupt2F, interrupt33
 interrupt10:
     pushal
     pushw %ds
@@ -78,6 +78,24 @@ interrupt16:
     pushw %ds
     pushw %es
     int $0x16
+    jmp interruptReturn
+interrupt28:
+    pushal
+    pushw %ds
+    pushw %es
+    int $0x28
+    jmp interruptReturn
+interrupt2F:
+    pushal
+    pushw %ds
+    pushw %es
+    int $0x2F
+    jmp interruptReturn
+interrupt33:
+    pushal
+    pushw %ds
+    pushw %es
+    int $0x33
     jmp interruptReturn
 interrupt21:
     pushal

@@ -27,6 +27,11 @@ void hostVideoStopPacing()
     pacerStop(&pacer);
 }
 
+bool owesScan()
+{
+    return owedScan.due;
+}
+
 bool takeOwedScan(uint8_t *code)
 {
     if (!owedScan.due)
@@ -86,4 +91,77 @@ void videoSetBorder(uint8_t color)
     hostVideoEnter();
     modelSetBorder(color);
     hostVideoBorderSet();
+}
+
+// ---------------------------------------------------------------- the mouse's counts
+
+namespace {
+
+struct MouseCounts {
+    uint16_t down, x, y;
+    int wheel;
+    uint16_t presses[3], pressX[3], pressY[3];
+};
+
+MouseCounts mouse;
+
+} // namespace
+
+void hostMouseReset()
+{
+    uint16_t x = mouse.x, y = mouse.y;
+    mouse = MouseCounts{};
+    mouse.x = x;
+    mouse.y = y;
+}
+
+void hostMouseAt(int row, int column)
+{
+    // The driver's positions in text mode: eight to a cell, within the screen.
+    row = row < 0 ? 0 : row > 24 ? 24 : row;
+    column = column < 0 ? 0 : column > 79 ? 79 : column;
+    mouse.x = (uint16_t)(column * 8);
+    mouse.y = (uint16_t)(row * 8);
+}
+
+void hostMouseButton(int button, bool down)
+{
+    if (button < 0 || button > 2)
+        return;
+    uint16_t bit = (uint16_t)(1u << button);
+    if (down) {
+        if (mouse.presses[button] < 0xFFFF)
+            ++mouse.presses[button];
+        mouse.pressX[button] = mouse.x;
+        mouse.pressY[button] = mouse.y;
+        mouse.down = (uint16_t)(mouse.down | bit);
+    } else {
+        mouse.down = (uint16_t)(mouse.down & ~bit);
+    }
+}
+
+void hostMouseWheel(int turns)
+{
+    int sum = mouse.wheel + turns;
+    mouse.wheel = sum < -128 ? -128 : sum > 127 ? 127 : sum;
+}
+
+uint16_t hostMouseState(uint16_t *x, uint16_t *y)
+{
+    *x = mouse.x;
+    *y = mouse.y;
+    uint8_t turns = (uint8_t)(int8_t)mouse.wheel;
+    mouse.wheel = 0;
+    return (uint16_t)(turns << 8 | (mouse.down & 0xFF));
+}
+
+uint16_t hostMousePresses(uint16_t button, uint16_t *x, uint16_t *y)
+{
+    if (button > 2)
+        return 0;
+    uint16_t count = mouse.presses[button];
+    mouse.presses[button] = 0;
+    *x = mouse.pressX[button];
+    *y = mouse.pressY[button];
+    return count;
 }

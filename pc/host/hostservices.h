@@ -21,9 +21,19 @@ void hostVideoStopPacing();
 
 // Function 08h: the scan code that the last call owes, if any.
 bool takeOwedScan(uint8_t *code);
+bool owesScan();
 // Function 08h of a key: its character, or 0 for an extended key, whose scan code the
 // next call gives (takeOwedScan).
 uint8_t dosCharOfKey(uint16_t key);
+
+// The mouse driver's counts (interrupt 33h), kept from the layer's reports of the
+// terminal's or the console's mouse: cells, 0-based; buttons 0 left, 1 right, 2 middle.
+void hostMouseReset();
+void hostMouseAt(int row, int column);
+void hostMouseButton(int button, bool down);
+void hostMouseWheel(int turns);
+uint16_t hostMouseState(uint16_t *x, uint16_t *y);
+uint16_t hostMousePresses(uint16_t button, uint16_t *x, uint16_t *y);
 
 // ---------------------------------------------------------------- defined by the layer
 // Before every video service: the screen taken (at the first call, or after it was lent).

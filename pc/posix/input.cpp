@@ -9,6 +9,8 @@
 //   and a sequence is never split into Esc and letters.
 // - A sequence longer than any key is dropped up to its final byte, or up to a pause in
 //   it, so that nothing of it turns up as keys (also one longer than the bytes held).
+// - A mouse report is a step of its own, never a key; one cut short by a pause is
+//   dropped as any other unfinished sequence.
 #include "input.h"
 
 #include <string.h>
@@ -36,7 +38,7 @@ void consume(size_t n)
 
 InputStep readStep(int waitMs)
 {
-    InputStep step = {inputRead, 0, 0, waitMs};
+    InputStep step = {inputRead, 0, 0, waitMs, MouseReport{0, 0, 0, false}};
     return step;
 }
 
@@ -81,10 +83,12 @@ InputStep inputNext()
         uint8_t consumed = r.consumed > 0 ? r.consumed : 1;
         consume(consumed);
         input.skipping = r.runsOn;
-        InputStep step = {inputDropped, 0, consumed, 0};
+        InputStep step = {inputDropped, 0, consumed, 0, r.mouse};
         if (r.status == keyComplete) {
             step.want = inputKey;
             step.key = r.key;
+        } else if (r.status == keyMouse) {
+            step.want = inputMouse;
         }
         return step;
     }

@@ -20,7 +20,8 @@ enum {
 enum InputWant {
     inputRead,      // read one byte, waiting at most waitMs (-1: for ever)
     inputKey,       // key is a key code
-    inputDropped    // bytes that make no key were taken
+    inputDropped,   // bytes that make no key were taken
+    inputMouse      // a mouse report was taken (mouse)
 };
 
 struct InputStep {
@@ -28,6 +29,7 @@ struct InputStep {
     uint16_t key;
     uint8_t consumed;   // of inputKey and inputDropped: the bytes taken
     int waitMs;
+    MouseReport mouse;
 };
 
 // Nothing held; escapeWaitMs (ESCDELAY) is held within 1 to 2000.

@@ -145,6 +145,7 @@ static KeyResult result(KeyStatus status, uint16_t key, size_t consumed,
     r.consumed = (uint8_t)consumed;
     r.patience = patience;
     r.runsOn = false;
+    r.mouse = MouseReport{0, 0, 0, false};
     return r;
 }
 
@@ -177,9 +178,25 @@ static KeyResult decodeCsi(const uint8_t *bytes, size_t length, size_t start, bo
             return keyOrDiscard(namedKey((NamedKey)(kF1 + c - 'A'), extraMods), i + 2);
         return result(keyDiscarded, 0, i + 2);
     }
+    if (i < length && bytes[i] == 'M') {
+        // The older report, CSI M and three bytes of 32 + button, column, row, from a
+        // terminal that does not speak the SGR form: taken whole, never as keys.
+        if (length < i + 4)
+            return timedOut ? result(keyDiscarded, 0, length) : result(keyIncomplete, 0, 0);
+        uint8_t b = bytes[i + 1], x = bytes[i + 2], y = bytes[i + 3];
+        if (b < 32 || x < 33 || y < 33)
+            return result(keyDiscarded, 0, i + 4);
+        KeyResult r = result(keyMouse, 0, i + 4);
+        r.mouse.code = (uint16_t)(b - 32);
+        r.mouse.column = (uint16_t)(x - 33);
+        r.mouse.row = (uint16_t)(y - 33);
+        r.mouse.press = (r.mouse.code & 3) != 3 || (r.mouse.code & 64) != 0;
+        return r;
+    }
     unsigned parameters[4] = {0, 0, 0, 0};
     int count = 0;
     bool privateMarker = false;
+    bool mouseMarker = i < length && bytes[i] == '<';
     bool hasDigits = false;
     for (; i < length; ++i) {
         uint8_t c = bytes[i];
@@ -221,8 +238,22 @@ static KeyResult decodeCsi(const uint8_t *bytes, size_t length, size_t start, bo
         // Not a sequence after all (a control byte inside it): drop what came before.
         return result(keyDiscarded, 0, i);
     }
-    if (privateMarker)
-        return result(keyDiscarded, 0, consumed);   // a report or a mouse event
+    if (privateMarker) {
+        // A mouse report is taken when it is whole and well formed: three numbers, the
+        // cell on the screen's side of 1-based. Anything else with a marker (another
+        // report, a malformed one) goes whole.
+        if (mouseMarker && (final == 'M' || final == 'm') && count == 2 &&
+            bytes[start + 1] != ';' && parameters[1] >= 1 && parameters[2] >= 1 &&
+            parameters[0] < 256 && parameters[1] < 10000 && parameters[2] < 10000) {
+            KeyResult r = result(keyMouse, 0, consumed);
+            r.mouse.code = (uint16_t)parameters[0];
+            r.mouse.column = (uint16_t)(parameters[1] - 1);
+            r.mouse.row = (uint16_t)(parameters[2] - 1);
+            r.mouse.press = final == 'M';
+            return r;
+        }
+        return result(keyDiscarded, 0, consumed);
+    }
     int mods = extraMods;
     if (count >= 1)
         mods |= modifiersOf(parameters[1]);

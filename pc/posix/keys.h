@@ -17,7 +17,15 @@
 enum KeyStatus {
     keyIncomplete,   // more bytes may follow; wait for them (see patience)
     keyComplete,     // key holds a key code, consumed the bytes it took
-    keyDiscarded     // consumed bytes make no key
+    keyDiscarded,    // consumed bytes make no key
+    keyMouse         // consumed bytes are a mouse report (mouse holds it)
+};
+
+// xterm's SGR mouse report, CSI < b ; column ; row M (press) or m (release).
+struct MouseReport {
+    uint16_t code;      // b: button in bits 0-1 (3 none), modifiers 4/8/16, motion 32, wheel 64
+    uint16_t row, column;   // 0-based cells
+    bool press;
 };
 
 enum KeyPatience {
@@ -34,6 +42,7 @@ struct KeyResult {
     // and the bytes that follow up to and including its final byte (0x40-0x7E) are to
     // be dropped too (see keyEndsSequence).
     bool runsOn;
+    MouseReport mouse;   // of keyMouse
 };
 
 // True for a byte that ends a control sequence.

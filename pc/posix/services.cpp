@@ -33,24 +33,95 @@ namespace {
 const uint16_t escapeKey = 0x011B;
 int64_t idleLogoutMs = -1;   // TMOUT in milliseconds, -1 none
 
-uint16_t readTerminalKey()
+// A key that a look ahead (keyboardPeek, dosInputReady) has taken from the terminal and
+// that the next read gives.
+bool keyHeld;
+uint16_t heldKey;
+int pointerShown = -1;   // the driver's count: the pointer shows at 0
+
+// A report as the driver counts it: the wheel's turns, the buttons' presses; moves alone
+// (motion reporting is not asked for) only set the position. Reports that come while
+// the pointer is hidden were sent before the terminal heard that it was, and are
+// nobody's.
+void countMouseReport(const MouseReport &report)
+{
+    if (pointerShown < 0)
+        return;
+    hostMouseAt(report.row, report.column);
+    uint16_t code = report.code;
+    if (code & 128)
+        return;   // buttons 8 to 11
+    if (code & 64) {
+        if (report.press && (code & 3) < 2)
+            hostMouseWheel((code & 3) == 0 ? -1 : 1);
+        return;
+    }
+    if (code & 32)
+        return;
+    static const int driverButton[] = {0, 2, 1};   // the terminal's left, middle, right
+    if ((code & 3) == 3) {
+        // The older form's release says not which button.
+        for (int b = 0; b < 3; ++b)
+            hostMouseButton(b, false);
+        return;
+    }
+    hostMouseButton(driverButton[code & 3], report.press);
+}
+
+// One thing from the terminal: a key (held for the next read) or a mouse report
+// (counted). Without wait only the bytes already there are looked at, and false says
+// that they made nothing yet; a lone Esc is told from a sequence by the wait of sysIdle.
+bool takeTerminalInput(bool wait)
 {
     takeTerminal();
     hostVideoStopPacing();
     for (;;) {
         InputStep step = inputNext();
-        if (step.want == inputKey)
-            return step.key;
+        if (step.want == inputKey) {
+            keyHeld = true;
+            heldKey = step.key;
+            return true;
+        }
+        if (step.want == inputMouse) {
+            countMouseReport(step.mouse);
+            return true;
+        }
         if (step.want != inputRead)
             continue;
         uint8_t byte;
-        if (readTerminalByte(step.waitMs, &byte))
+        if (!wait) {
+            handleSignals();
+            if (!terminalByteWaiting() || !readTerminalByte(-1, &byte))
+                return false;
             inputGive(byte);
-        else if (step.waitMs < 0)
-            return escapeKey;   // the wait's limit (setKeyWaitLimit) is over
-        else
+        } else if (readTerminalByte(step.waitMs, &byte)) {
+            inputGive(byte);
+        } else if (step.waitMs < 0) {
+            // The wait's limit (setKeyWaitLimit) is over: the idle logout, as Esc.
+            keyHeld = true;
+            heldKey = escapeKey;
+            return true;
+        } else {
             inputWaitIsOver();
+        }
     }
+}
+
+uint16_t readTerminalKey()
+{
+    while (!keyHeld)
+        takeTerminalInput(true);
+    keyHeld = false;
+    return heldKey;
+}
+
+// A mouse report ends the look as a key does, so that the program sees the two in the
+// order they came.
+bool peekTerminalKey()
+{
+    if (!keyHeld)
+        takeTerminalInput(false);
+    return keyHeld;
 }
 
 [[noreturn]] void breakProgram()
@@ -111,6 +182,81 @@ uint16_t keyboardRead(void)
     uint16_t key = readTerminalKey();
     setKeyWaitLimit(-1);
     return key;
+}
+
+// Whether the program's last look was the bar's (keyboardPeek) or notice's (DOS's input
+// status): the idle logout is the bar's alone.
+bool barLooks;
+
+bool keyboardPeek(uint16_t *key)
+{
+    barLooks = true;
+    if (!peekTerminalKey())
+        return false;
+    *key = heldKey;
+    return true;
+}
+
+bool dosInputReady(void)
+{
+    barLooks = false;
+    handleSignals();
+    if (owesScan() || !streams.isScreen[0])
+        return true;   // a redirected input is read as before, waiting if it must
+    return peekTerminalKey();
+}
+
+// Until the next key or mouse report: the program has looked at what came before.
+// At the bar the wait is keyboardRead's, idle logout included: each key or report
+// starts it again, as each key does there.
+void sysIdle(void)
+{
+    if (keyHeld)
+        return;
+    if (barLooks)
+        setKeyWaitLimit(idleLogoutMs);
+    takeTerminalInput(true);
+    setKeyWaitLimit(-1);
+}
+
+// ---------------------------------------------------------------- mouse
+
+uint16_t mouseReset(void)
+{
+    handleSignals();
+    pointerShown = -1;
+    setMouseReporting(false);
+    hostMouseReset();
+    // A terminal that knows no mouse reporting ignores the request, and then nothing
+    // comes: the programs wait for keys as before.
+    return terminal.fd >= 0 && !terminal.mouseUnfit ? 3 : 0;
+}
+
+void mouseShowPointer(void)
+{
+    if (pointerShown < 0 && ++pointerShown == 0)
+        setMouseReporting(true);
+}
+
+void mouseHidePointer(void)
+{
+    if (pointerShown-- == 0)
+        setMouseReporting(false);
+}
+
+uint16_t mouseReadState(uint16_t *x, uint16_t *y)
+{
+    return hostMouseState(x, y);
+}
+
+uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y)
+{
+    return hostMousePresses(button, x, y);
+}
+
+bool mouseWheelPresent(void)
+{
+    return true;
 }
 
 uint8_t dosReadCharNoEcho(void)

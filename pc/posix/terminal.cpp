@@ -82,6 +82,20 @@ enum { consoleAnswerWaitMs = 500 };
 uint8_t earlyBytes[256];
 int earlyLength, earlyNext;
 
+// The mouse as xterm reports it, and every terminal that follows it: presses and
+// releases (1000) in the SGR form (1006), whose numbers have no limit of 223 and which
+// no byte of the report can be taken for a key. Off in the reverse order.
+const char mouseReportingOn[] = "\033[?1000h\033[?1006h";
+const char mouseReportingOff[] = "\033[?1006l\033[?1000l";
+
+void sendMouseReporting(bool on)
+{
+    if (terminal.mouseReporting == on)
+        return;
+    outputText(&terminal.output, on ? mouseReportingOn : mouseReportingOff);
+    terminal.mouseReporting = on;
+}
+
 void restoreModes()
 {
     while (tcsetattr(terminal.fd, TCSANOW, &terminal.savedModes) < 0 && errno == EINTR) {
@@ -114,6 +128,10 @@ void applyOurModes()
     while (tcsetattr(terminal.fd, TCSANOW, &terminal.ourModes) < 0 && errno == EINTR) {
     }
     rendererEnter(&terminal.renderer, &terminal.output);
+    // Whoever had the terminal may have switched the reports off.
+    terminal.mouseReporting = false;
+    if (terminal.mouseWanted)
+        sendMouseReporting(true);
     int rows, columns;
     querySize(&rows, &columns);
     rendererResize(&terminal.renderer, rows, columns);
@@ -359,6 +377,9 @@ void configureTerminal()
         askConsoleMode = unicode < 0 && terminal.fd >= 0;
     }
     terminal.dumb = env.term != 0 && strcmp(env.term, "dumb") == 0;
+    // GNU screen, while its window reports the mouse, holds back a lone Esc until the
+    // next key comes: the menu's way out would take two presses there.
+    terminal.mouseUnfit = posixUnderGnuScreen(env);
     rendererInit(&terminal.renderer, &layerMemory.shadow, terminal.utf8, posixColorMode(env),
                  screenRows, screenColumns);
     rendererSetTraits(&terminal.renderer, posixTerminalTraits(env, terminal.utf8));
@@ -425,10 +446,24 @@ void giveBack(int row, int column)
     bool cleared = modelIsBlank(&screenModel);
     if (!cleared)
         flushScreen();
+    sendMouseReporting(false);
     rendererLeave(&terminal.renderer, &terminal.output, row, column, cleared);
     outputFlush(&terminal.output);
     restoreModes();
     terminal.taken = false;
+}
+
+// Off takes effect at the next hand-back, which comes before anyone else could want the
+// mouse (a command, a stop, the end): the pointer is hidden for every redraw of the bar,
+// and switching the terminal's reports off and on around each would cost bytes and could
+// lose a click that came in between. The reports that come meanwhile are dropped.
+void setMouseReporting(bool on)
+{
+    terminal.mouseWanted = on;
+    if (!on || !terminal.taken || terminal.mouseReporting)
+        return;
+    sendMouseReporting(true);
+    outputFlush(&terminal.output);
 }
 
 void giveBackAtEnd()
@@ -441,6 +476,11 @@ void giveBackAtEnd()
 void setKeyIdleWait(int ms)
 {
     keyIdleMs = ms < 0 ? 0 : ms;
+}
+
+bool terminalByteWaiting()
+{
+    return waitReadable(terminal.fd, 0) > 0;
 }
 
 void setKeyWaitLimit(int64_t ms)

@@ -22,6 +22,9 @@ struct Terminal {
     bool dumb;                    // TERM=dumb: it cannot place the cursor
     Renderer renderer;
     Output output;
+    bool mouseUnfit;              // GNU screen: with its mouse on, it keeps a lone Esc
+    bool mouseWanted;             // the program shows the mouse pointer (int 33h, 01h)
+    bool mouseReporting;          // the terminal has been told to report the mouse
 };
 
 extern Terminal terminal;
@@ -39,6 +42,9 @@ void takeTerminal();
 void giveBack(int row, int column);
 // Back to the modes it had, the cursor where the shell's prompt should come.
 void giveBackAtEnd();
+// Mouse reports wanted or not: on is sent at once while the terminal is taken, else at
+// the next take; off at the next hand-back, which always switches them off first.
+void setMouseReporting(bool on);
 // Sends what the screen model has changed, while the terminal is taken.
 void flushScreen();
 // Everything is drawn again at the next flush (after the terminal was used by others).
@@ -48,6 +54,8 @@ void markAllDirty();
 // waiting on the terminal (time stopped, or acting on signals, is not counted) and then
 // nothing there.
 bool readTerminalByte(int timeoutMs, uint8_t *byte);
+// True when a byte can be read at once.
+bool terminalByteWaiting();
 // How long a wait for a key without limit goes on before the memory that the next draw
 // rebuilds goes back to the system (milliseconds; 0 at once).
 enum { defaultKeyIdleMs = 1000 };

@@ -50,7 +50,52 @@ uint16_t nextKey()
     }
     uint16_t key = sim.keys.front();
     sim.keys.pop_front();
+    ++sim.keysTaken;
     return key;
+}
+
+bool mouseEventDue()
+{
+    if (sim.mouseScript.empty())
+        return false;
+    const SimMouseEvent &e = sim.mouseScript.front();
+    return e.duringWrite >= 0 ? sim.cellWrites > e.duringWrite : sim.keysTaken >= e.afterKeys;
+}
+
+// What the driver counts of one act: it counts whether the pointer shows or not.
+void applyMouseEvent()
+{
+    SimMouseEvent e = sim.mouseScript.front();
+    sim.mouseScript.pop_front();
+    SimMouse &m = sim.mouse;
+    if (!m.present)
+        return;
+    m.x = (uint16_t)(e.column * 8);
+    m.y = (uint16_t)(e.row * 8);
+    int b = e.button < 0 || e.button > 2 ? 0 : e.button;
+    switch (e.kind) {
+    case SimMouseEvent::press:
+        m.down = (uint16_t)(m.down | 1u << b);
+        ++m.presses[b];
+        m.pressX[b] = m.x;
+        m.pressY[b] = m.y;
+        break;
+    case SimMouseEvent::release:
+        m.down = (uint16_t)(m.down & ~(1u << b));
+        break;
+    case SimMouseEvent::wheel:
+        m.wheelTurns += e.turns;
+        break;
+    }
+}
+
+// A program that looks for input finds the acts that are due first, one per look.
+bool applyDueMouseEvent()
+{
+    if (!mouseEventDue())
+        return false;
+    applyMouseEvent();
+    return true;
 }
 
 } // namespace
@@ -132,6 +177,12 @@ void videoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
 
 void videoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count)
 {
+    if (count == 1) {
+        ++sim.cellWrites;
+        while (!sim.mouseScript.empty() && sim.mouseScript.front().duringWrite >= 0 &&
+               mouseEventDue())
+            applyMouseEvent();
+    }
     record(SimCall::writeCharAttr, character, attribute, count, screenModel.cursorRow,
            screenModel.cursorColumn);
     modelWriteCharAttr(character, attribute, count);
@@ -148,6 +199,109 @@ uint16_t keyboardRead(void)
     uint16_t key = nextKey();
     record(SimCall::readKey, key);
     return key;
+}
+
+bool keyboardPeek(uint16_t *key)
+{
+    bool ready = !applyDueMouseEvent() && !sim.keys.empty();
+    if (ready)
+        *key = sim.keys.front();
+    record(SimCall::peekKey, ready);
+    return ready;
+}
+
+bool dosInputReady(void)
+{
+    bool ready = sim.pendingScan || (!applyDueMouseEvent() && !sim.keys.empty());
+    record(SimCall::inputReady, ready);
+    return ready;
+}
+
+// Time passes until the next act of the script; when none can come, the program would
+// wait for ever, and the run ends as it does for a missing key.
+void sysIdle(void)
+{
+    record(SimCall::idle);
+    if (!sim.keys.empty() || sim.pendingScan)
+        return;
+    if (sim.mouseScript.empty() || sim.mouseScript.front().duringWrite >= 0 ||
+        sim.mouseScript.front().afterKeys > sim.keysTaken) {
+        if (!running)
+            std::abort();
+        leave(simKeysExhausted);
+    }
+    applyMouseEvent();
+}
+
+uint16_t mouseReset(void)
+{
+    SimMouse &m = sim.mouse;
+    record(SimCall::mouseReset, m.present);
+    if (!m.present)
+        return 0;
+    SimMouse fresh;
+    fresh.present = true;
+    fresh.buttons = m.buttons;
+    fresh.wheel = m.wheel;
+    fresh.down = m.down;
+    fresh.x = m.x;
+    fresh.y = m.y;
+    m = fresh;
+    return m.buttons;
+}
+
+void mouseShowPointer(void)
+{
+    record(SimCall::mouseShow);
+    if (sim.mouse.pointer < 0)
+        ++sim.mouse.pointer;
+}
+
+void mouseHidePointer(void)
+{
+    record(SimCall::mouseHide);
+    --sim.mouse.pointer;
+}
+
+uint16_t mouseReadState(uint16_t *x, uint16_t *y)
+{
+    SimMouse &m = sim.mouse;
+    int turns = m.wheel ? std::clamp(m.wheelTurns, -128, 127) : 0;
+    m.wheelTurns = 0;
+    record(SimCall::mouseState, m.down, turns);
+    *x = m.x;
+    *y = m.y;
+    return (uint16_t)(((uint8_t)(int8_t)turns) << 8 | (m.down & 0xFF));
+}
+
+uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y)
+{
+    SimMouse &m = sim.mouse;
+    int b = button > 2 ? 0 : button;
+    uint16_t count = m.presses[b];
+    m.presses[b] = 0;
+    *x = m.pressX[b];
+    *y = m.pressY[b];
+    record(SimCall::mousePress, button, count, *x, *y);
+    return count;
+}
+
+bool mouseWheelPresent(void)
+{
+    record(SimCall::mouseWheel, sim.mouse.wheel);
+    return sim.mouse.present && sim.mouse.wheel;
+}
+
+void simClick(int row, int column, size_t afterKeys)
+{
+    SimMouseEvent press;
+    press.row = row;
+    press.column = column;
+    press.afterKeys = afterKeys;
+    SimMouseEvent release = press;
+    release.kind = SimMouseEvent::release;
+    sim.mouseScript.push_back(press);
+    sim.mouseScript.push_back(release);
 }
 
 void dosGetTime(uint16_t *cx, uint16_t *dx)

@@ -18,7 +18,8 @@
 enum class SimCall {
     setCursor, readCursor, scrollUp, writeCharAttr, setBorder, readKey, getTime,
     pathExists, readChar, largestFreeBlock, switchChar, exec, getEnv, fileOpen,
-    fileRead, fileClose, write, exit
+    fileRead, fileClose, write, exit, peekKey, inputReady, idle, mouseReset, mouseShow,
+    mouseHide, mouseState, mousePress, mouseWheel
 };
 
 struct SimEvent {
@@ -32,9 +33,36 @@ struct SimExec {
     std::vector<uint8_t> tail;   // the whole 128-byte command tail as handed over
 };
 
+// One scripted act of the mouse. It happens once the program has taken afterKeys keys
+// and waits for more, or, with duringWrite set, at that single-cell write of the screen
+// (0 the first), as in the middle of the title's reveal.
+struct SimMouseEvent {
+    enum Kind { press, release, wheel } kind = press;
+    int row = 0, column = 0;   // the cell; the driver reports it times 8
+    int button = 0;            // 0 left, 1 right, 2 middle
+    int turns = 0;             // wheel: positive towards the user
+    size_t afterKeys = 0;
+    int duringWrite = -1;
+};
+
+struct SimMouse {
+    bool present = false;      // a driver answers 00h
+    uint16_t buttons = 2;
+    bool wheel = true;         // the wheel extension (11h)
+    int pointer = -1;          // the driver's show count: shown at 0
+    uint16_t down = 0, x = 0, y = 0;
+    int wheelTurns = 0;
+    uint16_t presses[3] = {0, 0, 0};
+    uint16_t pressX[3] = {0, 0, 0}, pressY[3] = {0, 0, 0};
+};
+
 struct SimPc {
     std::vector<SimEvent> events;
     std::deque<uint16_t> keys;          // for both the BIOS keyboard and DOS 08h
+    std::deque<SimMouseEvent> mouseScript;
+    SimMouse mouse;
+    size_t keysTaken = 0;
+    int cellWrites = 0;                 // single-cell writes so far
     bool pendingScan = false;           // 08h: the scan code of an extended key is due
     uint8_t pendingScanCode = 0;
     std::map<std::string, std::string> files;
@@ -82,6 +110,9 @@ constexpr uint16_t esc = 0x011B, enter = 0x1C0D, tab = 0x0F09, shiftTab = 0x0F00
     space = 0x3920, f1 = 0x3B00;
 uint16_t letter(char c);   // the US-layout key code of a printable ASCII character
 }
+
+// A click of the left button on a cell after so many keys: press and release.
+void simClick(int row, int column, size_t afterKeys);
 
 // Runs body under the exit trap of simRun, for a test that drives one module on its own:
 // a sysExit inside it (or a key the script lacks) comes back here. Returns body's

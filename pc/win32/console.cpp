@@ -1,7 +1,9 @@
 // The console's modes, and lending it (console.h).
 //
 // - Keys come as events: no line editing, no echo, Ctrl-C a key record where the console
-//   gives one, no mouse or window events.
+//   gives one, no window events; mouse events only while the program shows the pointer,
+//   with the console's quick edit off (it is off whenever the program has the console,
+//   so that a click never freezes the output) and the modes found given back.
 // - The output does no wrapping or interpreting of its own: every write places its cells.
 // - The PC screen is the buffer's top left, so the window is moved there when taken.
 #include "console.h"
@@ -10,7 +12,7 @@
 #include "text.h"
 
 Console console = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, false, false, false, 0, 0,
-                   {0, FALSE}, 0};
+                   {0, FALSE}, 0, false};
 const char *programName = "menu";
 
 namespace {
@@ -46,9 +48,16 @@ void showTopLeft()
     }
 }
 
+void setInputMode()
+{
+    SetConsoleMode(console.in, ENABLE_EXTENDED_FLAGS |
+                                   (console.mouseWanted ? ENABLE_MOUSE_INPUT : 0) |
+                                   (console.savedInputMode & ENABLE_INSERT_MODE));
+}
+
 void applyOurModes()
 {
-    SetConsoleMode(console.in, ENABLE_EXTENDED_FLAGS | (console.savedInputMode & ENABLE_INSERT_MODE));
+    setInputMode();
     SetConsoleMode(console.out, ENABLE_PROCESSED_OUTPUT);
     CONSOLE_CURSOR_INFO cursor = console.savedCursor;
     cursor.bVisible = TRUE;
@@ -85,6 +94,13 @@ bool takeConsole()
     console.savedAttributes = GetConsoleScreenBufferInfo(console.out, &info) ? info.wAttributes : 7;
     applyOurModes();
     return true;
+}
+
+void setConsoleMouse(bool on)
+{
+    console.mouseWanted = on;
+    if (console.taken)
+        setInputMode();
 }
 
 void giveBack()

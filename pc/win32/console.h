@@ -20,6 +20,7 @@ struct Console {
     DWORD savedInputMode, savedOutputMode;
     CONSOLE_CURSOR_INFO savedCursor;
     WORD savedAttributes;
+    bool mouseWanted;             // the program shows the pointer: mouse events wanted
 };
 
 extern Console console;
@@ -29,6 +30,8 @@ extern const char *programName;
 // program when there is no console. True when it was not taken before: what the console
 // shows now is not the screen's.
 bool takeConsole();
+// Mouse events on or off, at once while the console is taken, else at the next take.
+void setConsoleMouse(bool on);
 // Back to the modes, cursor and colours it had.
 void giveBack();
 // A fault that nothing handles gives the console back before the system's end.

@@ -1,6 +1,7 @@
 // Key events and control events (input.h).
 #include "input.h"
 
+#include "../host/hostservices.h"
 #include "console.h"
 #include "keys.h"
 #include "consoleview.h"
@@ -56,6 +57,39 @@ uint16_t keyOfRecord(const INPUT_RECORD &record, uint16_t *repeats)
     return winKeyCode(key);
 }
 
+// The buttons as the last mouse event had them: a press or release is a change of them.
+DWORD mouseButtons;
+
+bool countMouseEvent(const INPUT_RECORD &record)
+{
+    if (record.EventType != MOUSE_EVENT)
+        return false;
+    const MOUSE_EVENT_RECORD &event = record.Event.MouseEvent;
+    if (!pointerShown) {
+        mouseButtons = event.dwButtonState & 7;
+        return false;
+    }
+    // The screen is the buffer's top left: buffer cells are the screen's.
+    hostMouseAt(event.dwMousePosition.Y, event.dwMousePosition.X);
+    if (event.dwEventFlags & MOUSE_WHEELED) {
+        // The high word: positive turned away from the user.
+        SHORT delta = (SHORT)HIWORD(event.dwButtonState);
+        if (delta != 0)
+            hostMouseWheel(delta > 0 ? -1 : 1);
+        return delta != 0;
+    }
+    if (event.dwEventFlags & MOUSE_HWHEELED)
+        return false;
+    // Left, right, middle: the console's bits are the driver's.
+    DWORD now = event.dwButtonState & 7;
+    DWORD changed = now ^ mouseButtons;
+    mouseButtons = now;
+    for (int b = 0; b < 3; ++b)
+        if (changed & (1u << b))
+            hostMouseButton(b, (now & (1u << b)) != 0);
+    return (changed & now) != 0;
+}
+
 void dropPending()
 {
     InterlockedExchange(&controls.controlCPending, 0);
@@ -70,7 +104,9 @@ void installControls()
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-ConsoleRead readConsole(uint16_t *key)
+bool pointerShown;
+
+ConsoleRead readConsole(uint16_t *key, bool wait)
 {
     for (;;) {
         if (InterlockedExchange(&controls.controlCPending, 0) != 0)
@@ -84,7 +120,9 @@ ConsoleRead readConsole(uint16_t *key)
         }
         flushScreen();
         HANDLE waits[2] = {console.in, controls.event};
-        DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        DWORD which = WaitForMultipleObjects(2, waits, FALSE, wait ? INFINITE : 0);
+        if (which == WAIT_TIMEOUT)
+            return readNothing;
         if (which == WAIT_OBJECT_0 + 1)
             continue;
         if (which != WAIT_OBJECT_0)
@@ -93,6 +131,8 @@ ConsoleRead readConsole(uint16_t *key)
         DWORD got = 0;
         if (!ReadConsoleInputW(console.in, &record, 1, &got))
             return readConsoleGone;
+        if (got == 1 && countMouseEvent(record))
+            return readMouse;
         uint16_t repeats = 0;
         uint16_t code = got == 0 ? 0 : keyOfRecord(record, &repeats);
         if (code == 0)

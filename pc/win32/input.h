@@ -17,14 +17,19 @@ enum ConsoleRead {
     readKey,           // a key came
     readControlC,      // Ctrl-C came as a control event
     readControlBreak,  // Ctrl-Break did
-    readConsoleGone    // the console cannot be read any more
+    readConsoleGone,   // the console cannot be read any more
+    readMouse,         // a mouse event came and was counted (hostservices.h)
+    readNothing        // without wait: nothing has come
 };
 
 // Catches the console's control events.
 void installControls();
 // The next key of the console into *key, or what came instead; the screen is flushed
 // before every wait.
-ConsoleRead readConsole(uint16_t *key);
+// Without wait only what has come is looked at. Mouse events count while the pointer
+// shows (pointerShown) and are dropped otherwise.
+ConsoleRead readConsole(uint16_t *key, bool wait = true);
+extern bool pointerShown;
 // Ctrl-C has come as a control event and not been read yet.
 bool controlCCame();
 

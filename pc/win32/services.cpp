@@ -42,26 +42,58 @@ const DWORD controlCExit = 0xC000013A;   // the status of a program that Ctrl-C 
     endWith(controlCExit);
 }
 
-// The next key of the console; at the DOS read (dosRead) a control event is DOS's break.
-uint16_t readConsoleKey(bool dosRead)
+// A key that a look ahead (keyboardPeek, dosInputReady) has taken from the console and
+// that the next read gives.
+bool keyHeld;
+uint16_t heldKey;
+int pointerCount = -1;   // the driver's count: the pointer shows at 0
+
+// One thing from the console: a key (held for the next read) or a counted mouse event;
+// false when nothing came and there is no wait. At the DOS read (dosRead) a control
+// event is DOS's break.
+bool takeConsoleInput(bool dosRead, bool wait)
 {
     takeScreen();
     hostVideoStopPacing();
     for (;;) {
         uint16_t key = 0;
-        switch (readConsole(&key)) {
-        case readKey: return key;
+        switch (readConsole(&key, wait)) {
+        case readKey:
+            keyHeld = true;
+            heldKey = key;
+            return true;
         case readControlC:
             if (dosRead)
                 breakProgram();
-            return 0x2E03;
+            keyHeld = true;
+            heldKey = 0x2E03;
+            return true;
         case readControlBreak:
             if (dosRead)
                 breakProgram();
             break;
+        case readMouse: return true;
+        case readNothing: return false;
         case readConsoleGone: endWith(1);
         }
     }
+}
+
+uint16_t readConsoleKey(bool dosRead)
+{
+    while (!keyHeld)
+        takeConsoleInput(dosRead, true);
+    keyHeld = false;
+    return heldKey;
+}
+
+// A mouse event ends the look as a key does, so that the program sees the two in the
+// order they came.
+bool peekConsoleKey(bool dosRead)
+{
+    if (!keyHeld)
+        takeConsoleInput(dosRead, false);
+    return keyHeld;
 }
 
 } // namespace
@@ -83,6 +115,70 @@ void hostVideoBorderSet()
 uint16_t keyboardRead(void)
 {
     return readConsoleKey(false);
+}
+
+bool keyboardPeek(uint16_t *key)
+{
+    if (!peekConsoleKey(false))
+        return false;
+    *key = heldKey;
+    return true;
+}
+
+bool dosInputReady(void)
+{
+    if (owesScan() || !inputIsConsole())
+        return true;   // a redirected input is read as before, waiting if it must
+    return peekConsoleKey(true);
+}
+
+// Until the next key or mouse event: the program has looked at what came before.
+void sysIdle(void)
+{
+    if (!keyHeld)
+        takeConsoleInput(false, true);
+}
+
+// ---------------------------------------------------------------- mouse
+
+uint16_t mouseReset(void)
+{
+    pointerCount = -1;
+    pointerShown = false;
+    setConsoleMouse(false);
+    hostMouseReset();
+    return 3;
+}
+
+void mouseShowPointer(void)
+{
+    if (pointerCount < 0 && ++pointerCount == 0) {
+        pointerShown = true;
+        setConsoleMouse(true);
+    }
+}
+
+void mouseHidePointer(void)
+{
+    if (pointerCount-- == 0) {
+        pointerShown = false;
+        setConsoleMouse(false);
+    }
+}
+
+uint16_t mouseReadState(uint16_t *x, uint16_t *y)
+{
+    return hostMouseState(x, y);
+}
+
+uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y)
+{
+    return hostMousePresses(button, x, y);
+}
+
+bool mouseWheelPresent(void)
+{
+    return true;
 }
 
 uint8_t dosReadCharNoEcho(void)

@@ -141,6 +141,95 @@ TEST_P(DosMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
     EXPECT_EQ(end.border, 0);
 }
 
+// The in-memory PC's screen when menu finds input number `wait` (keys and mouse acts in
+// the order they happen: an act before the key of its number), with the same mouse.
+ScreenModel simScreenAtMouseWait(const std::string &menuFile, const std::vector<uint16_t> &keys,
+                                 const std::vector<DosBox::MouseAct> &acts, size_t wait)
+{
+    resetMenuState();
+    sim.files["vt7100.dat"] = menuFile;
+    sim.environment["COMSPEC"] = "C:\\COMMAND.COM";
+    sim.mouse.present = true;
+    size_t taken = 0, key = 0, next = 0;
+    while (taken < wait) {
+        if (next < acts.size() && acts[next].afterKeys <= key) {
+            const DosBox::MouseAct &a = acts[next++];
+            SimMouseEvent e;
+            e.kind = (SimMouseEvent::Kind)a.kind;
+            e.button = a.button;
+            e.row = a.row;
+            e.column = a.column;
+            e.turns = a.turns;
+            e.afterKeys = a.afterKeys;
+            sim.mouseScript.push_back(e);
+        } else {
+            sim.keys.push_back(keys.at(key++));
+        }
+        ++taken;
+    }
+    EXPECT_EQ(simRun({}), simKeysExhausted);
+    return screenModel;
+}
+
+// The same presses and turns of the scripted mouse on the real machine and on the
+// in-memory PC: a press highlights, the wheel moves, a press off the bar or of another
+// button does nothing, screen by screen alike.
+TEST_P(DosMenu, ScriptedMouseMatchesTheInMemoryPc)
+{
+    const std::vector<uint16_t> script = {right, esc};
+    using Act = DosBox::MouseAct;
+    const std::vector<Act> acts = {
+        {0, 0, 0, 22, 12, 0}, {0, 1, 0, 22, 12, 0},   // Reports
+        {0, 2, 0, 22, 12, 1},                         // the wheel towards the user: SET
+        {0, 0, 0, 10, 40, 0}, {0, 1, 0, 10, 40, 0},   // off the bar
+        {0, 0, 1, 22, 4, 0}, {0, 1, 1, 22, 4, 0},     // the right button on Ledger
+        {1, 0, 0, 22, 4, 0}, {1, 1, 0, 22, 4, 0},     // after Right (Directory): Ledger
+    };
+    // Where the highlight stands when each input comes: Ledger 3, Reports 11, SET 20,
+    // Directory 25.
+    const std::vector<int> highlightColumn = {3, 11, 11, 20, 20, 20, 20, 20, 25, 3, 3};
+    DosBox box("mouse", GetParam());
+    box.put("VT7100.DAT", workedExample);
+    box.keys(script);
+    box.mouse(acts);
+    box.command("menu");
+    box.saveErrorlevel("RC.TXT");
+    RUN_DOSBOX(box);
+
+    std::vector<DosScreen> waits = box.waits();
+    ASSERT_EQ(waits.size(), script.size() + acts.size());
+    for (size_t i = 0; i < waits.size(); ++i) {
+        std::string where = "input " + std::to_string(i);
+        EXPECT_EQ(waits[i].attribute(22, highlightColumn[i]), 0x31) << where;
+        expectSameScreen(waits[i], simScreenAtMouseWait(workedExample, script, acts, i), where);
+    }
+    EXPECT_EQ(box.errorlevel("RC.TXT"), 0);
+}
+
+// Without a mouse driver nothing changes: the walk of keys as on the in-memory PC
+// without a mouse, and notice after it.
+TEST_P(DosMenu, WithoutAMouseDriverTheKeysAloneAsBefore)
+{
+    const std::vector<uint16_t> script = {right, tab, letter('d'), home, esc};
+    DosBox box("nomouse", GetParam());
+    box.put("VT7100.DAT", workedExample);
+    box.keys(script);
+    box.noMouseDriver();
+    box.command("menu");
+    box.saveErrorlevel("RC.TXT");
+    box.command("notice");
+    RUN_DOSBOX(box);
+    std::vector<DosScreen> waits = box.waits();
+    ASSERT_EQ(waits.size(), script.size() + 1);
+    for (size_t i = 0; i < script.size(); ++i) {
+        EXPECT_EQ(waits[i].function, 0x00) << i;
+        expectSameScreen(waits[i], simScreenAtWait(workedExample, script, i),
+                         "wait " + std::to_string(i));
+    }
+    EXPECT_EQ(box.errorlevel("RC.TXT"), 0);
+    EXPECT_EQ(waits.back().rowText(23).substr(0, 29), "Strike a key when ready . . .");
+}
+
 TEST_P(DosMenu, EnterRunsTheLineThroughTheInterpreterAndTheMenuComesBack)
 {
     const std::string menuFile = "SET TEXT \"Commands\"\r\n"

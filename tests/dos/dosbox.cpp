@@ -145,6 +145,28 @@ void DosBox::keys(const std::vector<uint16_t> &keys)
     put("KEYS.BIN", bytes);
 }
 
+void DosBox::mouse(const std::vector<MouseAct> &acts)
+{
+    std::string bytes;
+    auto word = [&](uint16_t w) {
+        bytes += (char)(w & 0xFF);
+        bytes += (char)(w >> 8);
+    };
+    for (const MouseAct &a : acts) {
+        word(a.afterKeys);
+        word((uint16_t)(a.button << 8 | a.kind));
+        word((uint16_t)(a.row << 8 | a.column));
+        word((uint16_t)a.turns);
+    }
+    put("MOUSE.BIN", bytes);
+    mouseArgument_ = " mouse.bin";
+}
+
+void DosBox::noMouseDriver()
+{
+    mouseArgument_ = " NONE";
+}
+
 void DosBox::command(const std::string &line)
 {
     lines_.push_back(line);
@@ -173,7 +195,7 @@ bool DosBox::run(std::string *problem)
     conf << "@echo off\n";
     conf << "mount c \"" << drive_.string() << "\"\n";
     conf << "c:\n";
-    conf << "keyfeed keys.bin c:\\\n";
+    conf << "keyfeed keys.bin c:\\" << mouseArgument_ << "\n";
     if (clobbering_) {
         const char *options = getenv("DOS_CLOBBER_OPTIONS");
         conf << "clobber " << (options != nullptr ? options : "") << "\n";

@@ -39,6 +39,17 @@ public:
     // A file on drive C:, written as given (no line-end translation).
     void put(const std::string &name, const std::string &bytes);
     void keys(const std::vector<uint16_t> &keys);
+    // The mouse driver is KEYFEED's, acting out these acts (see keyfeed.cpp); or there
+    // is no mouse driver at all. Without either, DOSBox's own driver is there.
+    struct MouseAct {
+        uint16_t afterKeys;
+        uint8_t kind;      // 0 press, 1 release, 2 wheel
+        uint8_t button;    // 0 left, 1 right, 2 middle
+        uint8_t row, column;
+        int16_t turns;
+    };
+    void mouse(const std::vector<MouseAct> &acts);
+    void noMouseDriver();
     // A line of the batch that DOSBox runs.
     void command(const std::string &line);
     // The ERRORLEVEL of the command before, as a number in file.
@@ -62,6 +73,7 @@ private:
     std::filesystem::path drive_;
     std::vector<std::string> lines_;
     bool clobbering_;
+    std::string mouseArgument_;
 };
 
 #endif

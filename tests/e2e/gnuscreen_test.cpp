@@ -55,7 +55,10 @@ TEST(GnuScreen, NoCellOfTheWrongBackground)
     // check can see them.
     const ScreenRun runs[] = {
         {"as found", {MENU_PROGRAM, "menu.dat"}, false},
-        {"not told", {"/usr/bin/env", "-u", "STY", "TERM=xterm", MENU_PROGRAM, "menu.dat"}, true},
+        // Not told, it cannot leave the mouse off there either (GNU screen would keep
+        // the Esc that ends the run while its window reports the mouse): the user does.
+        {"not told", {"/usr/bin/env", "-u", "STY", "TERM=xterm", "MENU_MOUSE=0", MENU_PROGRAM,
+                      "menu.dat"}, true},
     };
     for (const ScreenRun &run : runs) {
         TempDir dir;

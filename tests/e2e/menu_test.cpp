@@ -319,6 +319,89 @@ TEST(MenuCommands, EnterRunsTheLineAndTheMenuComesBackOnTheFirstEntry)
     expectCleanEnd(term);
 }
 
+// The mouse as the terminal reports it: on only while the bar waits, reports taken whole
+// (split over two writes, or malformed and dropped), none of their bytes as keys.
+TEST(MenuMouse, ClicksAndTheWheelThroughTheTerminal)
+{
+    const MenuFile file = {colourDirectives + "touch first.marker\n"
+                           "printf OUTPUT-MARK; read reply\n"
+                           "Mark\n"
+                           "3d\n",
+                           {"touch", "printf", "Mark", "3d"}, ""};
+    TempDir dir;
+    dir.write("menu.dat", file.text);
+    Terminal term(menuOptions(dir));
+    auto bar = [&](int highlighted) {
+        return waitUntil(term, [&, highlighted](const Terminal &t) {
+            std::string problem = barProblem(t, file, highlighted);
+            if (problem.empty() && !e2e::mouseReportingOn(term.output()))
+                problem = "mouse reports off while the bar waits";
+            return problem;
+        });
+    };
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return menuProblem(t, file, 0); }));
+    ASSERT_TRUE(bar(0));
+    EXPECT_NE(term.output().find("\x1b[?1006h"), std::string::npos) << "the SGR form asked for";
+
+    // Malformed: no key comes of it (its '3' or 'M' would move to "3d" or "Mark").
+    term.sendKeys("\x1b[<0;;23M\x1b[<0;5;0M\x1b[<0;5M");
+    term.sendKeys(keys::right);
+    ASSERT_TRUE(bar(1));
+    // A press on "Mark" split over two writes; the release comes later.
+    term.sendKeys("\x1b[<0;20;2");
+    term.sendKeys("3M");
+    ASSERT_TRUE(bar(2));
+    term.sendKeys("\x1b[<0;20;23m");
+    // The wheel: towards the user is Right, away Left; then a press off the bar.
+    term.sendKeys("\x1b[<65;20;23M");
+    ASSERT_TRUE(bar(3));
+    term.sendKeys("\x1b[<64;20;23M\x1b[<64;20;23M");
+    ASSERT_TRUE(bar(1));
+    term.sendKeys("\x1b[<0;40;10M\x1b[<0;40;10m\x1b[<2;12;23M\x1b[<2;12;23m");
+    term.sendKeys(keys::left);
+    ASSERT_TRUE(bar(0)) << "a press off the bar or of the right button moved nothing";
+    // Two presses on "printf": the first highlights, the second runs it.
+    term.sendKeys("\x1b[<0;12;23M\x1b[<0;12;23m");
+    ASSERT_TRUE(bar(1));
+    term.sendKeys("\x1b[<0;12;23M\x1b[<0;12;23m");
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return t.text(22, 16, 11) == "OUTPUT-MARK"; }))
+        << term.dump();
+    EXPECT_FALSE(e2e::mouseReportingOn(term.output())) << "the command gets a terminal without";
+    EXPECT_EQ(e2e::givenBackProblem(term, term.currentTermios()), "");
+    term.sendKeys("fine\r");
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return menuProblem(t, file, 0); }));
+    ASSERT_TRUE(bar(0));
+    expectCleanEnd(term);
+    EXPECT_FALSE(e2e::mouseReportingOn(term.output())) << "left on at the end";
+    EXPECT_FALSE(dir.exists("first.marker"));
+}
+
+TEST(MenuMouse, OffOnEveryWayOutAndLeftAloneWithMenuMouse0)
+{
+    TempDir dir;
+    dir.write("menu.dat", commands.text);
+    {
+        // A signal's way out.
+        Terminal term(menuOptions(dir));
+        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
+        ASSERT_TRUE(term.waitFor([&](const Terminal &) { return e2e::mouseReportingOn(term.output()); }));
+        kill(term.pid(), SIGTERM);
+        e2e::ExitResult result = term.waitForExit();
+        EXPECT_TRUE(result.signaled) << term.dump();
+        EXPECT_FALSE(e2e::mouseReportingOn(term.output()));
+    }
+    {
+        Options options = menuOptions(dir);
+        options.env["MENU_MOUSE"] = "0";
+        Terminal term(options);
+        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return menuProblem(t, commands, 0); }));
+        term.sendKeys(keys::right);
+        ASSERT_TRUE(waitUntil(term, [](const Terminal &t) { return barProblem(t, commands, 1); }));
+        expectCleanEnd(term);
+        EXPECT_EQ(term.output().find("\x1b[?1000"), std::string::npos);
+    }
+}
+
 TEST(MenuCommands, CtrlCDuringACommandEndsTheCommandNotTheMenu)
 {
     TempDir dir;

@@ -93,6 +93,23 @@ TEST(Notice, ALateAnswerOfTheConsoleIsNoKey)
     EXPECT_EQ(term.unreadInput(), "");
 }
 
+// A click ends the notice as a key does; the wheel does not; reports are off at the end.
+TEST(Notice, AClickEndsItAndTheMouseIsOffAfter)
+{
+    TempDir dir;
+    Terminal term(noticeOptions(dir));
+    ASSERT_TRUE(waitUntil(term, noticeProblem));
+    ASSERT_TRUE(term.waitFor([&](const Terminal &) { return e2e::mouseReportingOn(term.output()); }));
+    term.sendKeys("\x1b[<65;10;10M");
+    term.sendKeys("\x1b[<0;10;10M");
+    e2e::ExitResult result = term.waitForExit();
+    ASSERT_TRUE(result.exited) << term.dump();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(noticeProblem(term).find("frame"), std::string::npos) << term.dump();
+    EXPECT_FALSE(e2e::mouseReportingOn(term.output()));
+    EXPECT_EQ(e2e::givenBackProblem(term, term.termiosAtExit()), "");
+}
+
 struct KeyCase {
     const char *name;
     std::string keys;

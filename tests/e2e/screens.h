@@ -92,6 +92,14 @@ inline std::string frameProblem(const Terminal &t, int top, int left, int bottom
     return problem;
 }
 
+// Whether the program has left the terminal's mouse reports on, by the last switch of
+// them in its output.
+inline bool mouseReportingOn(const std::string &output)
+{
+    size_t on = output.rfind("\x1b[?1000h"), off = output.rfind("\x1b[?1000l");
+    return on != std::string::npos && (off == std::string::npos || off < on);
+}
+
 // Waits until problem(screen) gives "" and reports the last problem and the screen if it
 // never does.
 inline ::testing::AssertionResult waitUntil(Terminal &term,

@@ -148,6 +148,37 @@ TEST_P(Utf8Menu, ShowsAsWrittenAndRunsTheFilesBytes)
 INSTANTIATE_TEST_SUITE_P(Files, Utf8Menu, ::testing::ValuesIn(fileCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The first letter of a label beyond ASCII, typed on a UTF-8 terminal, finds the label,
+// in either case; the ASCII letters as before.
+TEST(Utf8Menu, TheFirstLetterBeyondAsciiFindsItsLabel)
+{
+    FileCase c;
+    c.file = "\xC3\x9C" "bersicht\nb\xC3\xBC" "ro\n\xC3\xA4lter\nZeta\n";
+    c.locale = "C.UTF-8";
+    c.labels = {"\xC3\x9C" "bersicht", "b\xC3\xBC" "ro", "\xC3\xA4lter", "Zeta"};
+    TempDir dir;
+    dir.write("menu.dat", c.file);
+    Options options;
+    options.argv = {MENU_PROGRAM, "menu.dat"};
+    options.cwd = dir.path();
+    options.locale = c.locale;
+    Terminal term(options);
+    ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return screenProblem(t, c, 0); }));
+    const struct { const char *typed; int highlighted; } steps[] = {
+        {"z", 3}, {"\xC3\xBC", 0}, {"b", 1}, {"\xC3\x84", 2}, {"\xC3\x9C", 0}, {"\xC3\xA4", 2},
+    };
+    for (const auto &step : steps) {
+        term.sendKeys(step.typed);
+        ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) {
+            return screenProblem(t, c, step.highlighted);
+        })) << "typed " << step.typed;
+    }
+    term.sendKeys(keys::esc);
+    e2e::ExitResult result = term.waitForExit();
+    ASSERT_TRUE(result.exited) << term.dump();
+    EXPECT_EQ(result.status, 0);
+}
+
 // A name from the command line in a message on the terminal shows as the user typed it.
 TEST(Utf8Message, NameOfAMissingFileShowsAsTyped)
 {

@@ -81,7 +81,8 @@ std::string controlProblem(const std::string &bytes, bool utf8)
             if (!intermediates.empty())
                 ok = intermediates == " " && final == 'q' && (params == "4" || params == "0");   // the cursor's shape
             else if (final == 'h' || final == 'l')
-                ok = params == "?25" || params == "?7";
+                // The cursor, autowrap, and the mouse reports of the wait on the bar.
+                ok = params == "?25" || params == "?7" || params == "?1000" || params == "?1006";
             else if (privateMarks)
                 ok = false;
             else

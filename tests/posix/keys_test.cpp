@@ -226,6 +226,49 @@ TEST(Keys, UnknownSequencesAreTakenWholeAndGiveNothing)
     EXPECT_EQ(keysOf("\x1b[" + std::string(50, ' ') + "mq"), std::vector<uint16_t>{0x1071});
 }
 
+// Mouse reports: whole and well formed they are reports, split they wait for the rest,
+// anything else goes whole; none of them is ever a key.
+TEST(Keys, MouseReports)
+{
+    struct Report { const char *bytes; uint16_t code, row, column; bool press; };
+    const Report reports[] = {
+        {"\x1b[<0;1;1M", 0, 0, 0, true},
+        {"\x1b[<0;80;25m", 0, 24, 79, false},
+        {"\x1b[<2;12;23M", 2, 22, 11, true},
+        {"\x1b[<65;300;200M", 65, 199, 299, true},   // past the screen: the layer clamps
+        {"\x1b[<4;5;6M", 4, 5, 4, true},             // with Shift
+        {"\x1b[M #$", 0, 3, 2, true},                // the older form
+        {"\x1b[M##$", 3, 3, 2, false},
+    };
+    for (const Report &r : reports) {
+        KeyResult k = decodeKey((const uint8_t *)r.bytes, strlen(r.bytes), false, true);
+        EXPECT_EQ(k.status, keyMouse) << r.bytes + 1;
+        EXPECT_EQ(k.consumed, strlen(r.bytes)) << r.bytes + 1;
+        EXPECT_EQ(k.mouse.code, r.code) << r.bytes + 1;
+        EXPECT_EQ(k.mouse.row, r.row) << r.bytes + 1;
+        EXPECT_EQ(k.mouse.column, r.column) << r.bytes + 1;
+        EXPECT_EQ(k.mouse.press, r.press) << r.bytes + 1;
+        // Cut anywhere, it waits for the rest, with a sequence's patience.
+        for (size_t n = 2; n < strlen(r.bytes); ++n) {
+            KeyResult part = decodeKey((const uint8_t *)r.bytes, n, false, true);
+            EXPECT_EQ(part.status, keyIncomplete) << r.bytes + 1 << " cut at " << n;
+        }
+    }
+    const char *malformed[] = {"\x1b[<0;;5M", "\x1b[<0;5M", "\x1b[<0;5;0M", "\x1b[<;5;5M",
+                               "\x1b[<0;5;5;5M", "\x1b[<0;5;5X", "\x1b[<99999;5;5M",
+                               "\x1b[?0;5;5M", "\x1b[M\x10##"};
+    for (const char *m : malformed) {
+        auto all = decodeAll(m);
+        ASSERT_EQ(all.size(), 1u) << m + 1;
+        EXPECT_EQ(all[0].status, keyDiscarded) << m + 1;
+        EXPECT_EQ(all[0].consumed, strlen(m)) << m + 1;
+    }
+    // Between keys, split or cut short by a pause: the keys alone come through.
+    EXPECT_EQ(keysOf("a\x1b[<0;10;5Mb\x1b[<0;10;5mc"),
+              (std::vector<uint16_t>{0x1E61, 0x3062, 0x2E63}));
+    EXPECT_TRUE(keysOf("\x1b[<0;10;").empty());
+}
+
 TEST(Keys, CharactersBeyondAscii)
 {
     EXPECT_EQ(keysOf("é"), std::vector<uint16_t>{0x0082});

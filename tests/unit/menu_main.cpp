@@ -181,6 +181,34 @@ TEST_F(MainTest, ChosenLineRunsAndTheMenuComesBackOnTheFirstEntry)
     EXPECT_EQ(simRowText(12).substr(54, 18), "Vantor Series 7100");
 }
 
+// Presses during the title's reveal and while a command runs are not the bar's: only
+// the two presses in the bar's wait choose, and the command runs once.
+TEST_F(MainTest, OnlyPressesInTheBarsWaitChoose)
+{
+    menuFile("vt7100.dat", "Ledger ledger.exe /m\nReports report /all\n");
+    sim.mouse.present = true;
+    for (int press = 0; press < 2; ++press) {
+        SimMouseEvent e;
+        e.row = 22;
+        e.column = 12;
+        e.duringWrite = 100 + press;   // in the middle of the reveal
+        sim.mouseScript.push_back(e);
+    }
+    simClick(22, 12, 0);
+    simClick(22, 12, 0);
+    sim.onExec = [&](const SimExec &) {
+        // The command's own clicks on where the label stood.
+        sim.mouse.presses[0] = 2;
+        sim.mouse.pressX[0] = 12 * 8;
+        sim.mouse.pressY[0] = 22 * 8;
+    };
+    EXPECT_EQ(simRun({}), simKeysExhausted);
+    ASSERT_EQ(sim.execs.size(), 1u);
+    const std::vector<uint8_t> &tail = sim.execs[0].tail;
+    EXPECT_EQ(std::string(tail.begin() + 4, tail.begin() + 4 + tail[0] - 3), "Reports report /all");
+    EXPECT_EQ(simAttribute(22, 3), 0x70) << "the next cycle starts on the first entry";
+}
+
 TEST_F(MainTest, TheScreenIsClearedBeforeTheCommandWithTheCursorBehindTheLabel)
 {
     menuFile("vt7100.dat", "SET COLOR BACKGRND BLUE\nLedger ledger.exe /m\nReports report /all\n");

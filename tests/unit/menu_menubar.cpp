@@ -300,4 +300,183 @@ TEST_F(MenuBarTest, EveryCallStartsOnTheFirstItem)
     EXPECT_EQ(highlighted(), 0);
 }
 
+
+// The PC's letters above 7Fh: a key of such a letter finds a label that begins with it
+// in either case of the PC's pairs; every other key keeps the 7-bit rule.
+TEST_F(MenuBarTest, SearchFindsThePcLettersAbove7FhInEitherCase)
+{
+    struct Case { std::vector<std::string> ring; uint16_t key; int chosen; };
+    const Case cases[] = {
+        {{"Zeta", "\x9A" "bersicht", "b\x81ro", "\x84lter"}, 0x0081, 1},   // u: U-umlaut
+        {{"Zeta", "\x9A" "bersicht", "b\x81ro", "\x84lter"}, 0x009A, 1},   // U: U-umlaut
+        {{"Zeta", "\x9A" "bersicht", "b\x81ro", "\x84lter"}, 0x008E, 3},   // A: a-umlaut
+        {{"Zeta", "\x9A" "bersicht", "b\x81ro", "\x84lter"}, letter('b'), 2},
+        {{"Zeta", "\x9A" "bersicht", "b\x81ro", "\x84lter"}, letter('u'), 0},   // no fold to ASCII
+        {{"Zeta", "\x81" "ber"}, 0x1A00 | 0x9A, 1},   // a German driver's scan code is no matter
+        {{"Zeta", "\x90" "t\x82"}, 0x0082, 1},        // e-acute
+        {{"Zeta", "\xA5" "and\x81"}, 0x00A4, 1},      // n-tilde
+        {{"Zeta", "\x8F" "sa"}, 0x0086, 1},           // a-ring
+        {{"Zeta", "\x92" "ble"}, 0x0091, 1},          // ae
+        {{"Zeta", "\x94" "l"}, 0x0099, 1},            // o-umlaut
+        {{"Zeta", "\x80" "a"}, 0x0087, 1},            // c-cedilla
+        {{"Zeta", "\xE1" "x"}, 0x00E1, 1},            // sharp s, one case only
+        {{"Zeta", "\x85" "x", "\x83" "y"}, 0x0083, 2},   // letters without a pair: exactly
+        {{"Zeta", "\x9A" "x", "\x1A" "y"}, 0x009A, 1},   // the whole letter, not its low 7 bits
+        {{"Zeta", "\x9A" "x", "Dy"}, 0x00C4, 2},         // not a letter: the 7-bit rule
+        {{"Zeta", "\xC4" "x"}, 0x00C4, 0},               // ... which never finds 128+
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        ring(c.ring);
+        ASSERT_EQ(choose({c.key, enter}), 0);
+        EXPECT_EQ(chosenIndex(), c.chosen) << std::hex << c.key;
+    }
+}
+
+// The mouse: press a label to highlight it, press the highlighted one to run it, turn
+// the wheel to move; presses elsewhere, with other buttons or before the wait are nobody's.
+struct MenuBarMouseTest : MenuBarTest {
+    void SetUp() override
+    {
+        MenuBarTest::SetUp();
+        sim.mouse.present = true;
+        ring({"Ledger", "Reports", "Directory", "Quit"});   // columns 3, 11, 20, 31
+    }
+    int run(std::deque<uint16_t> keys = {})
+    {
+        sim.keys = std::move(keys);
+        chosen = nullptr;
+        return simRunTrapped([&] {
+            chosen = chooseMenuItem(&items[0], normalAttribute, highlightAttribute);
+            return 0;
+        });
+    }
+    void wheel(int turns, size_t afterKeys = 0)
+    {
+        SimMouseEvent e;
+        e.kind = SimMouseEvent::wheel;
+        e.turns = turns;
+        e.afterKeys = afterKeys;
+        sim.mouseScript.push_back(e);
+    }
+};
+
+TEST_F(MenuBarMouseTest, APressHighlightsAndASecondOnTheSameLabelRunsIt)
+{
+    simClick(22, 12, 0);   // Reports
+    EXPECT_EQ(run(), simKeysExhausted);
+    EXPECT_EQ(highlighted(), 1);
+
+    SetUp();
+    simClick(22, 24, 0);   // Directory, inside the label
+    simClick(22, 20, 0);   // its first cell
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(chosenIndex(), 2);
+    // As after Enter: the label back in normal, the cursor just behind it.
+    EXPECT_EQ(highlighted(), -1);
+    EXPECT_EQ(screenModel.cursorRow, 22);
+    EXPECT_EQ(screenModel.cursorColumn, 29);
+
+    SetUp();
+    simClick(22, 3, 0);    // the highlighted first label runs at once
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(chosenIndex(), 0);
+}
+
+TEST_F(MenuBarMouseTest, PressesOffTheLabelsOrOfOtherButtonsDoNothing)
+{
+    const int cells[][2] = {{22, 9}, {22, 10}, {22, 2}, {22, 35}, {21, 12}, {23, 12}, {0, 0}};
+    for (const auto &cell : cells) {
+        SetUp();
+        simClick(cell[0], cell[1], 0);
+        simClick(cell[0], cell[1], 0);
+        EXPECT_EQ(run(), simKeysExhausted) << cell[0] << "," << cell[1];
+        EXPECT_EQ(highlighted(), 0) << cell[0] << "," << cell[1];
+    }
+    SetUp();
+    SimMouseEvent right;
+    right.row = 22;
+    right.column = 12;
+    right.button = 1;
+    sim.mouseScript.push_back(right);
+    EXPECT_EQ(run(), simKeysExhausted);
+    EXPECT_EQ(highlighted(), 0);
+}
+
+TEST_F(MenuBarMouseTest, TheWheelMovesAsLeftAndRightDo)
+{
+    wheel(1);
+    wheel(2);
+    EXPECT_EQ(run(), simKeysExhausted);
+    EXPECT_EQ(highlighted(), 3);
+    SetUp();
+    wheel(-1);
+    ASSERT_EQ(run({enter}), 0);
+    EXPECT_EQ(chosenIndex(), 3) << "wraps to the last";
+    SetUp();
+    wheel(-1, 1);
+    ASSERT_EQ(run({right, enter}), 0);
+    EXPECT_EQ(chosenIndex(), 0) << "the key, then the turn back, then Enter";
+}
+
+TEST_F(MenuBarMouseTest, KeysAndPressesMixInTheirOrderAndThePointerShowsOnlyWhileWaiting)
+{
+    simClick(22, 32, 1);   // after Right: Quit
+    ASSERT_EQ(run({right, enter}), 0);
+    EXPECT_EQ(chosenIndex(), 3) << "the press came between Right and Enter";
+
+    SetUp();
+    simClick(22, 32, 1);
+    ASSERT_EQ(run({right, letter('d'), enter}), 0);
+    EXPECT_EQ(chosenIndex(), 2);
+
+    // Every wait shows the pointer and every return hides it: balanced, hidden at the end,
+    // and hidden while a label is drawn.
+    int shown = -1;
+    for (const SimEvent &e : sim.events) {
+        if (e.call == SimCall::mouseShow)
+            ++shown;
+        else if (e.call == SimCall::mouseHide)
+            --shown;
+        else if (e.call == SimCall::writeCharAttr) {
+            EXPECT_LT(shown, 0) << "a label drawn under the pointer";
+        }
+    }
+    EXPECT_EQ(shown, -1);
+    EXPECT_EQ(sim.mouse.pointer, -1);
+}
+
+TEST_F(MenuBarMouseTest, PressesCountedBeforeTheWaitAreDropped)
+{
+    // Pressed while something else had the screen: the driver counted it, the reset of
+    // the bar's wait drops it.
+    sim.mouse.presses[0] = 2;
+    sim.mouse.pressX[0] = 20 * 8;
+    sim.mouse.pressY[0] = 22 * 8;
+    EXPECT_EQ(run(), simKeysExhausted);
+    EXPECT_EQ(highlighted(), 0);
+}
+
+TEST_F(MenuBarMouseTest, WithoutADriverOrWithMenuMouseOffTheWaitIsForKeysAlone)
+{
+    for (int which = 0; which < 2; ++which) {
+        SetUp();
+        if (which == 0)
+            sim.mouse.present = false;
+        else
+            sim.environment["MENU_MOUSE"] = "0";
+        simClick(22, 12, 0);
+        ASSERT_EQ(run({right, enter}), 0);
+        EXPECT_EQ(chosenIndex(), 1);
+        for (const SimEvent &e : sim.events) {
+            EXPECT_NE(e.call, SimCall::peekKey);
+            EXPECT_NE(e.call, SimCall::idle);
+            if (which == 1) {
+                EXPECT_TRUE(e.call != SimCall::mouseReset && e.call != SimCall::mouseShow)
+                    << "MENU_MOUSE=0 leaves the driver alone";
+            }
+        }
+    }
+}
+
 } // namespace

@@ -155,4 +155,31 @@ TEST_F(NoticeTest, WaitsWhenNoKeyIsThere)
     EXPECT_EQ(screenModel.cursorColumn, 29);
 }
 
+// A click ends the notice as a key does; a turn of the wheel does not, nor a key in the
+// wait when the mouse is left alone.
+TEST_F(NoticeTest, AClickEndsTheWaitAndAWheelTurnDoesNot)
+{
+    sim.mouse.present = true;
+    SimMouseEvent turn;
+    turn.kind = SimMouseEvent::wheel;
+    turn.turns = 1;
+    sim.mouseScript.push_back(turn);
+    EXPECT_EQ(run(), simKeysExhausted);
+
+    simReset();
+    sim.mouse.present = true;
+    sim.mouseScript.push_back(turn);
+    simClick(5, 40, 0);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(sim.mouse.pointer, -1);
+    EXPECT_EQ(screenModel.cursorRow, 23);
+    EXPECT_EQ(screenModel.cursorColumn, 29);
+
+    simReset();
+    sim.mouse.present = true;
+    sim.keys = {simKey::f1};   // an extended key, both halves taken
+    EXPECT_EQ(run(), 1);
+    EXPECT_FALSE(sim.pendingScan);
+}
+
 } // namespace

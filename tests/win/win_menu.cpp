@@ -63,6 +63,9 @@ void expectScreen(WineRun &run, const ScreenModel &model, const std::string &whe
     EXPECT_TRUE(same) << where << ": " << differences(last, model) << "\n" << last.text();
 }
 
+// The console's input mode bits (the tests are built without the Windows headers).
+constexpr unsigned ENABLE_MOUSE_INPUT_BIT = 0x10, ENABLE_QUICK_EDIT_BIT = 0x40;
+
 bool rowStartsWith(const WinScreen &screen, int row, const std::string &text)
 {
     return screen.rows > row && screen.rowText(row).compare(0, text.size(), text) == 0;
@@ -401,6 +404,59 @@ TEST(WinMenu, ControlCIsAKeyOfTheMenu)
             run.pcKey(script[i]);
     }
     EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// The mouse in the console: mouse events only while the bar waits (and quick edit off
+// then), a first press highlights, a second runs, the wheel moves; the modes as found
+// while the command runs and at the end.
+TEST(WinMenu, ClicksAndTheWheelOnTheBar)
+{
+    const std::string menuFile = "Ledger\r\nMARK one two\r\nZeta\r\n";   // columns 3, 11, 17
+    WineRun run("mouse");
+    run.put("vt7100.dat", menuFile);
+    run.put("MARK.BAT", "@echo off\r\necho %1 %2> MARKER.TXT\r\npause\r\n");
+    START(run, "MENU.EXE");
+    auto highlighted = [&](int column) {
+        WinScreen last;
+        bool ok = run.waitForScreen(
+            [&](const WinScreen &s) { return s.rows > 22 && s.attribute(22, column) == 0x70; },
+            &last);
+        EXPECT_TRUE(ok) << "no highlight at column " << column << "\n" << last.text();
+        return ok;
+    };
+    ASSERT_TRUE(highlighted(3));
+    std::string modes = run.modes();
+    unsigned input = (unsigned)std::stoul(modes.substr(0, modes.find(' ')), nullptr, 16);
+    EXPECT_TRUE(input & ENABLE_MOUSE_INPUT_BIT) << modes;
+    EXPECT_FALSE(input & ENABLE_QUICK_EDIT_BIT) << modes;
+
+    run.mouse(40, 10, 1);   // off the bar
+    run.mouse(40, 10, 0);
+    run.mouse(12, 22, 2);   // the right button
+    run.mouse(12, 22, 0);
+    run.mouse(18, 22, 1);
+    run.mouse(18, 22, 0);
+    ASSERT_TRUE(highlighted(17));
+    run.mouse(18, 22, 0, 1);   // away from the user: Left
+    ASSERT_TRUE(highlighted(11));
+    run.mouse(12, 22, 1);
+    run.mouse(12, 22, 0);
+    WinScreen paused;
+    EXPECT_TRUE(run.waitForScreen(
+        [](const WinScreen &s) {
+            for (int row = 0; row < s.rows; ++row)
+                if (s.rowText(row).find("ress any key") != std::string::npos)
+                    return true;
+            return false;
+        },
+        &paused))
+        << paused.text();
+    run.pcKey(letter('x'));
+    ASSERT_TRUE(highlighted(3));
+    run.pcKey(esc);
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_EQ(run.read("MARKER.TXT"), "one two\r\n");
+    EXPECT_EQ(run.modes(), run.initialModes());
 }
 
 // While a command runs, Ctrl-C is the command's: NOTICE.EXE, run from the menu, takes

@@ -337,6 +337,14 @@ void WineRun::key(const WinKey &key)
     EXPECT_EQ(request(text), "ok") << text;
 }
 
+void WineRun::mouse(int column, int row, uint32_t buttons, int wheel)
+{
+    char text[64];
+    uint32_t state = wheel != 0 ? (uint32_t)(uint16_t)(int16_t)(wheel * 120) << 16 : buttons;
+    std::snprintf(text, sizeof text, "mouse %x %x %x %x", column, row, state, wheel != 0 ? 4 : 0);
+    EXPECT_EQ(request(text), "ok") << text;
+}
+
 void WineRun::controlC()
 {
     EXPECT_EQ(request("ctrlc"), "ok");

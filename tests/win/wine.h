@@ -63,6 +63,9 @@ public:
                        int timeoutSeconds = 60);
     void key(const WinKey &key);
     void pcKey(uint16_t code) { key(winKeyFor(code)); }
+    // A mouse event at a cell: the buttons down after it (bit 0 left), or a wheel turn
+    // (wheel > 0 away from the user).
+    void mouse(int column, int row, uint32_t buttons, int wheel = 0);
     void controlC();
     std::string request(const std::string &line);   // one answer line
     // The program's exit status, or -1 when it has not ended within timeoutSeconds.

@@ -13,9 +13,9 @@ keyboardHook:
     cmpb $0x10, %ah
     je 1f
     cmpb $0x01, %ah
-    je 2f
+    je 6f
     cmpb $0x11, %ah
-    je 2f
+    je 6f
     cmpw $keyfeedQuery, %ax
     je 5f
 3:  ljmpw *%cs:previousKeyboard
@@ -64,21 +64,109 @@ keyboardHook:
     movb $0, %cs:hookBusy
     iret
 
-    // Is a key waiting? The script's next key, when there is one; else ask the BIOS.
+    // Is a key waiting? The script's next key, or the Esc that every wait gets once
+    // the script is used up.
 2:  pushw %bx
     movw %cs:nextKey, %bx
+    movw $0x011B, %ax
     cmpw %cs:keyCount, %bx
-    jae 4f
+    jae 5f
     shlw $1, %bx
     movw %cs:keys(%bx), %ax
-    popw %bx
+5:  popw %bx
     pushw %bp
     movw %sp, %bp
     andw $0xFFBF, 6(%bp)      // clear ZF in the flags that iret takes back
     popw %bp
     iret
-4:  popw %bx
-    jmp 3b
+
+    // DOS's input status (21h, 0Bh): a script's key waits as a typed one would. DOSBox
+    // answers it from the BIOS's buffer without asking 16h, so it is answered here.
+    // A look with the scripted mouse: the C side decides between an act and a key.
+6:  cmpb $0, %cs:mouseScripted
+    je 2b
+    cmpb $0, %cs:hookBusy
+    jne 2b
+    movb $0x16, %cs:hookWhich
+    jmp callC
+
+    // The scripted mouse driver.
+    .globl mouseHook
+mouseHook:
+    cmpb $0, %cs:hookBusy
+    je 1f
+    iret
+1:  movb $0x33, %cs:hookWhich
+    jmp callC
+
+    // No mouse driver: a vector that leads nowhere.
+    .globl noMouseHook
+noMouseHook:
+    iret
+
+    // serveHook(which) on our own stack with the caller's AX, BX, CX and DX in
+    // hookRegisters, which go back into them; for a look, ZF as serveHook says.
+callC:
+    movb $1, %cs:hookBusy
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    movw %ax, %cs:hookRegisters
+    movw %bx, %cs:hookRegisters+2
+    movw %cx, %cs:hookRegisters+4
+    movw %dx, %cs:hookRegisters+6
+    movw %ss, %cs:callerStackSegment
+    movl %esp, %cs:callerStackPointer
+    movw %cs, %bx
+    cli
+    movw %bx, %ss
+    movl $hookStackTop, %esp
+    sti
+    movw %bx, %ds
+    movw %bx, %es
+    cld
+    movzbl %cs:hookWhich, %eax
+    pushl %eax
+    calll serveHook
+    movb %al, %cs:hookKeyThere
+    cli
+    movw %cs:callerStackSegment, %ss
+    movl %cs:callerStackPointer, %esp
+    movw %sp, %bp
+    movw %cs:hookRegisters, %ax
+    movw %ax, 8+28(%bp)
+    movw %cs:hookRegisters+2, %ax
+    movw %ax, 8+16(%bp)
+    movw %cs:hookRegisters+4, %ax
+    movw %ax, 8+24(%bp)
+    movw %cs:hookRegisters+6, %ax
+    movw %ax, 8+20(%bp)
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    movb $0, %cs:hookBusy
+    cmpb $0x16, %cs:hookWhich
+    jne 8f
+    pushw %bp
+    movw %sp, %bp
+    orw $0x0040, 6(%bp)       // ZF set: no key ...
+    cmpb $0, %cs:hookKeyThere
+    je 7f
+    andw $0xFFBF, 6(%bp)      // ... or clear: this one
+7:  popw %bp
+8:  iret
+
+    .globl dosHook
+dosHook:
+    cmpb $0x0B, %ah
+    jne 1f
+    movb $0xFF, %al
+    iret
+1:  ljmpw *%cs:previousDos
 
     .globl videoHook
 videoHook:
@@ -96,6 +184,10 @@ callerStackPointer:
 callerStackSegment:
     .skip 2
 hookBusy:
+    .skip 1
+hookWhich:
+    .skip 1
+hookKeyThere:
     .skip 1
     .balign 16
 hookStack:

@@ -3,7 +3,18 @@
 //   KEYFEED script folder   stays resident: every time a program waits for a key
 //                           (interrupt 16h, 00h or 10h), the text screen is saved to
 //                           folder\Snnn.SCR and the next key of the script is given;
-//                           once the script is used up, every wait gets Esc.
+//                           once the script is used up, every wait (and every look,
+//                           01h or 11h) gets Esc.
+//   KEYFEED script folder mouse
+//                           the same, and the mouse driver (interrupt 33h) is ours,
+//                           acting out the mouse script: each act happens at the look
+//                           for a key (01h or 11h) once its number of keys has been
+//                           given, and the screen is saved then (function 01h, key 0)
+//                           as at a wait; the look finds no key. The driver counts as
+//                           any does: reset (00h), pointer (01h, 02h), state (03h, the
+//                           wheel's turns in BH), presses (05h) and the wheel (11h).
+//   KEYFEED script folder NONE
+//                           the same, with no mouse driver: the vector leads to an IRET.
 //   KEYFEED /S file         saves the screen to file now, as a wait for a key would.
 //   KEYFEED /E paragraphs   takes memory and stays resident with it, so that the
 //                           largest free block is that many paragraphs (or a few
@@ -16,6 +27,9 @@
 // bytes of B800:0000 (character, attribute for each of the 80 x 25 cells) followed by
 // the cursor column and row of page 0, the last border colour set through 10h/0Bh
 // (FFh before any), the function asked for, and the key given (low byte first).
+// A mouse script is of 4 words an act: the keys given before it, the kind (0 press,
+// 1 release, 2 wheel) with the button (0 left, 1 right, 2 middle) in the high byte, the
+// cell (row high, column low) and the wheel's turns (signed, positive towards the user).
 #include "pc/pc.h"
 
 extern "C" {
@@ -26,9 +40,18 @@ uint16_t nextKey;
 uint8_t borderColour = 0xFF;
 uint32_t previousKeyboard;
 uint32_t previousVideo;
+uint32_t previousDos;
+void dosHook(void);
 void keyboardHook(void);
 void videoHook(void);
 uint16_t serveKey(uint32_t function) __attribute__((cdecl, regparm(0)));
+// The mouse's side: the registers of the call in and out; for a look at the keyboard
+// (0x16), whether a key is there.
+uint16_t hookRegisters[4];   // AX, BX, CX, DX
+uint8_t mouseScripted;
+void mouseHook(void);
+void noMouseHook(void);
+uint16_t serveHook(uint32_t which) __attribute__((cdecl, regparm(0)));
 
 extern uint8_t bssEnd[];
 extern const uint16_t pspParent;
@@ -156,6 +179,97 @@ uint16_t serveKey(uint32_t function)
     return key;
 }
 
+// ---------------------------------------------------------------- the scripted mouse
+
+struct MouseAct {
+    uint16_t afterKeys, kind, cell;
+    int16_t turns;
+};
+
+static MouseAct acts[256];
+static uint16_t actCount, nextAct;
+
+static struct {
+    uint16_t down, x, y;
+    int16_t wheel;
+    bool wheelOn;
+    uint16_t presses[3], pressX[3], pressY[3];
+} driver;
+
+static void act(const MouseAct &a)
+{
+    driver.x = (uint16_t)((a.cell & 0xFF) * 8);
+    driver.y = (uint16_t)((a.cell >> 8) * 8);
+    uint16_t button = (uint16_t)(a.kind >> 8) > 2 ? 0 : (uint16_t)(a.kind >> 8);
+    switch (a.kind & 0xFF) {
+    case 0:
+        driver.down = (uint16_t)(driver.down | 1u << button);
+        ++driver.presses[button];
+        driver.pressX[button] = driver.x;
+        driver.pressY[button] = driver.y;
+        break;
+    case 1:
+        driver.down = (uint16_t)(driver.down & ~(1u << button));
+        break;
+    default:
+        driver.wheel = (int16_t)(driver.wheel + a.turns);
+        break;
+    }
+}
+
+uint16_t serveHook(uint32_t which)
+{
+    uint16_t *r = hookRegisters;
+    if (which == 0x16) {
+        if (nextAct < actCount && acts[nextAct].afterKeys <= nextKey) {
+            saveScreen(0x01, 0);
+            act(acts[nextAct++]);
+            return 0;
+        }
+        r[0] = nextKey < keyCount ? keys[nextKey] : (uint16_t)escKey;
+        return 1;
+    }
+    switch (r[0]) {
+    case 0x0000: {
+        uint16_t x = driver.x, y = driver.y, down = driver.down;
+        for (uint16_t i = 0; i < sizeof driver; ++i)
+            ((uint8_t *)&driver)[i] = 0;
+        driver.x = x;
+        driver.y = y;
+        driver.down = down;
+        r[0] = 0xFFFF;
+        r[1] = 2;
+        break;
+    }
+    case 0x0003: {
+        int16_t turns = driver.wheelOn ? driver.wheel : 0;
+        driver.wheel = 0;
+        r[1] = (uint16_t)((uint8_t)turns << 8 | (driver.down & 0xFF));
+        r[2] = driver.x;
+        r[3] = driver.y;
+        break;
+    }
+    case 0x0005: {
+        uint16_t b = r[1] > 2 ? 0 : r[1];
+        r[0] = driver.down;
+        r[1] = driver.presses[b];
+        r[2] = driver.pressX[b];
+        r[3] = driver.pressY[b];
+        driver.presses[b] = 0;
+        break;
+    }
+    case 0x0011:
+        driver.wheelOn = true;
+        r[0] = 0x574D;
+        r[1] = 0;
+        r[2] = 1;
+        break;
+    default:   // the pointer: there is none to draw
+        break;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- installing
 
 static void writeText(int16_t handle, const char *text)
@@ -243,8 +357,8 @@ int16_t programMain(int16_t argc, char **argv)
             return 0;
         }
     }
-    if (argc != 3) {
-        static const char usage[] = "usage: KEYFEED script folder | KEYFEED /S file | KEYFEED /M file\n";
+    if (argc != 3 && argc != 4) {
+        static const char usage[] = "usage: KEYFEED script folder [mouse|NONE] | KEYFEED /S file | KEYFEED /M file\n";
         sysWrite(2, usage, sizeof usage - 1);
         return 2;
     }
@@ -269,9 +383,30 @@ int16_t programMain(int16_t argc, char **argv)
     for (uint16_t i = 0; rest[i] != 0; ++i)
         snapshotName[length++] = rest[i];
 
+    if (argc == 4) {
+        const char *m = argv[3];
+        if ((m[0] & ~0x20) == 'N' && (m[1] & ~0x20) == 'O' && (m[2] & ~0x20) == 'N' &&
+            (m[3] & ~0x20) == 'E' && m[4] == 0) {
+            setVector(0x33, noMouseHook);
+        } else {
+            int16_t mouse = fileOpenRead(m);
+            if (mouse < 0) {
+                sysWrite(2, "KEYFEED: no mouse script\n", 25);
+                return 2;
+            }
+            int32_t bytes = fileReadRaw(mouse, acts, sizeof acts);
+            fileClose(mouse);
+            actCount = bytes > 0 ? (uint16_t)(bytes / sizeof(MouseAct)) : 0;
+            mouseScripted = 1;
+            setVector(0x33, mouseHook);
+        }
+    }
+
     previousKeyboard = getVector(0x16);
     previousVideo = getVector(0x10);
     setVector(0x16, keyboardHook);
     setVector(0x10, videoHook);
+    previousDos = getVector(0x21);
+    setVector(0x21, dosHook);
     stayResident((uint16_t)(((uintptr_t)bssEnd + 15) / 16));
 }

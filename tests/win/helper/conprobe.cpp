@@ -10,6 +10,9 @@
 //   screen              "cursor ROW COLUMN VISIBLE size COLUMNS ROWS", then ROWS lines of
 //                       COLUMNS cells, each 8 hex digits: the UTF-16 character, the attribute
 //   key VK SCAN CHAR STATE    (hex) a key's down and up events into the console's input
+//   mouse COLUMN ROW BUTTONS FLAGS   (hex) one MOUSE_EVENT record into the console's input:
+//                       the buttons down after it (the high word the wheel's delta), its
+//                       event flags (0 a press or release, 4 the wheel)
 //   ctrlc               a Ctrl-C control event to the console's processes
 //   modes               "modes INPUT OUTPUT" (hex) of the console now
 //   memory              "memory WORKINGSET PEAK PRIVATE" of the started process, in bytes
@@ -196,6 +199,23 @@ void key(const char *arguments)
     DWORD written = 0;
     if (!WriteConsoleInputW(conin, records, 2, &written) || written != 2)
         fail("key");
+    put("ok\n");
+}
+
+void mouse(const char *arguments)
+{
+    INPUT_RECORD record;
+    record.EventType = MOUSE_EVENT;
+    MOUSE_EVENT_RECORD &event = record.Event.MouseEvent;
+    const char *p = arguments;
+    event.dwMousePosition.X = (SHORT)parseHex(&p);
+    event.dwMousePosition.Y = (SHORT)parseHex(&p);
+    event.dwButtonState = parseHex(&p);
+    event.dwEventFlags = parseHex(&p);
+    event.dwControlKeyState = 0;
+    DWORD written = 0;
+    if (!WriteConsoleInputW(conin, &record, 1, &written) || written != 1)
+        fail("mouse");
     put("ok\n");
 }
 
@@ -416,6 +436,8 @@ extern "C" [[noreturn]] void probeStart(void)
             screen();
         else if (startsWith(request, "key "))
             key(request + 4);
+        else if (startsWith(request, "mouse "))
+            mouse(request + 6);
         else if (startsWith(request, "ctrlc")) {
             if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
                 fail("ctrlc");
