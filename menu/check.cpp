@@ -8,6 +8,7 @@
 #include "../lib/bytes.h"
 #include "../pc/pc.h"
 #include "menufile.h"
+#include "support.h"
 
 enum {
     startingColumn = 3,
@@ -19,7 +20,10 @@ enum {
 
 // ---------------------------------------------------------------- the report's lines
 
-static char out[256];
+// From the heap when the check starts: a check is the whole run, and so the menu's
+// static data stay as small as they were without it.
+enum { outSize = 256 };
+static char *out;
 static uint16_t outLength;
 
 static void flush(void)
@@ -30,7 +34,7 @@ static void flush(void)
 
 static void putByte(char c)
 {
-    if (outLength == sizeof out)
+    if (outLength == outSize)
         flush();
     out[outLength++] = c;
 }
@@ -250,6 +254,7 @@ static const char *charsetText(uint8_t charset)
 int16_t checkMenuFile(const char *name)
 {
     char candidate[candidateSize];
+    out = (char *)allocateZeroed(outSize);
     fileShown = name;
     if (!findMenuFile(name, candidate)) {
         startFinding(0);

@@ -16,6 +16,17 @@ enum { dataAreaSize = 12288 };   // the program's data area, as on the PC (768 p
 // gives back the pages wholly inside a record.
 enum { recordAlignment = 4096 };
 
+// With gcc such a record also goes into the large-data section, which the linker puts
+// after all other data: the small variables then share the data segment's first page
+// instead of starting on a page of their own behind the records (one page less per
+// process). clang would make that section file-backed data, so there the alignment
+// alone keeps the records' pages apart.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define PC_LATE_RECORD __attribute__((section(".lbss")))
+#else
+#define PC_LATE_RECORD
+#endif
+
 // The stack of the PC program stands at the top of the area at base and grows down by
 // as much as this process's stack has grown from stackBase (the entry's frame) to frame.
 uintptr_t dataAreaStackAt(uintptr_t base, uintptr_t stackBase, uintptr_t frame);

@@ -42,7 +42,7 @@ struct alignas(recordAlignment) HostText {
 // Pages of its own, so that the small state of the programs shares none with it, and
 // once the record is disposable (hostTextDisposable) all of it can go back to the system
 // with the layer's blocks.
-static HostText host;
+PC_LATE_RECORD static HostText host;
 
 // Apart from the record, so that a command whose bytes are its cells looks at none of the
 // record's pages once they have gone back (each look would map a page again): a file is

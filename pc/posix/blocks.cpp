@@ -5,7 +5,7 @@
 
 #include "../host/hosttext.h"
 
-LayerMemory layerMemory;
+PC_LATE_RECORD LayerMemory layerMemory;
 
 PageRange pagesWithin(uintptr_t from, uintptr_t to, uintptr_t pageSize)
 {

@@ -60,6 +60,7 @@
 #include <unistd.h>
 
 #include "../../lib/heap.h"
+#include "../host/dataarea.h"
 #include "../host/screenmodel.h"
 #include "blocks.h"
 #include "input.h"
@@ -79,7 +80,8 @@ int64_t keyWaitEnd;   // setKeyWaitLimit: when a wait without limit gives up; 0 
 bool askConsoleMode;
 enum { consoleAnswerWaitMs = 500 };
 // What came before the console's answer (keys typed meanwhile), for the key reader first.
-uint8_t earlyBytes[256];
+// Cold: apart from the variables every wait touches (PC_LATE_RECORD).
+PC_LATE_RECORD uint8_t earlyBytes[256];
 int earlyLength, earlyNext;
 
 // The mouse as xterm reports it, and every terminal that follows it: presses and
