@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -41,6 +42,20 @@ std::string holes(const Terminal &t)
     return wrong == 0 ? "" : std::to_string(wrong) + " cells of the wrong background, first " + first;
 }
 
+// GNU screen's session lives on in a process of its own when the run's terminal goes
+// away early (a failed check): ended by name through its own socket folder.
+struct SessionEnd {
+    std::string sockets;
+    ~SessionEnd()
+    {
+        std::string quit = "SCREENDIR='" + sockets +
+                           "' /usr/bin/screen -S menutest -X quit >/dev/null 2>&1";
+        if (system(quit.c_str()) != 0) {
+            // None left to end: the run ended it itself.
+        }
+    }
+};
+
 struct ScreenRun {
     const char *name;
     std::vector<std::string> inside;   // what GNU screen runs: menu, or menu told otherwise
@@ -66,6 +81,7 @@ TEST(GnuScreen, NoCellOfTheWrongBackground)
         dir.write("screenrc", "startup_message off\nhardstatus off\n");
         std::string sockets = dir.file("sockets");
         mkdir(sockets.c_str(), 0700);
+        SessionEnd sessionEnd{sockets};
         Options options;
         options.argv = {screenProgram, "-c", dir.file("screenrc"), "-S", "menutest"};
         options.argv.insert(options.argv.end(), run.inside.begin(), run.inside.end());
