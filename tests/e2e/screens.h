@@ -182,7 +182,7 @@ inline TerminalEnd terminalEnd(const std::string &bytes, int rows = 25, int colu
 
 // "" when the terminal is as a shell needs it after the program: the line discipline's
 // modes as they were at the start (ICANON, ECHO ...), the cursor shown, colours and
-// attributes reset, autowrap on.
+// attributes reset, autowrap on, the cursor's own shape, no mouse reports.
 inline std::string givenBackProblem(const Terminal &term, const struct termios &modes)
 {
     ::testing::AssertionResult restored = modesRestored(term.initialTermios(), modes);
@@ -197,6 +197,8 @@ inline std::string givenBackProblem(const Terminal &term, const struct termios &
         return "autowrap is left off";
     if (end.cursorShape != "" && end.cursorShape != "0")
         return "the cursor is left in shape " + end.cursorShape;
+    if (mouseReportingOn(term.output()))
+        return "the mouse reports are left on";
     return "";
 }
 
