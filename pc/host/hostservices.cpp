@@ -104,6 +104,7 @@ struct MouseCounts {
 };
 
 MouseCounts mouse;
+int pointerCount = -1;
 
 } // namespace
 
@@ -113,6 +114,22 @@ void hostMouseReset()
     mouse = MouseCounts{};
     mouse.x = x;
     mouse.y = y;
+    pointerCount = -1;
+}
+
+bool hostMouseShow()
+{
+    return pointerCount < 0 && ++pointerCount == 0;
+}
+
+bool hostMouseHide()
+{
+    return pointerCount-- == 0;
+}
+
+bool hostMousePointerShown()
+{
+    return pointerCount == 0;
 }
 
 void hostMouseAt(int row, int column)

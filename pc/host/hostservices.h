@@ -28,7 +28,12 @@ uint8_t dosCharOfKey(uint16_t key);
 
 // The mouse driver's counts (interrupt 33h), kept from the layer's reports of the
 // terminal's or the console's mouse: cells, 0-based; buttons 0 left, 1 right, 2 middle.
+// The reset also hides the pointer. The pointer's count is the driver's: it shows at 0;
+// show and hide say whether it has just come to show or just gone.
 void hostMouseReset();
+bool hostMouseShow();
+bool hostMouseHide();
+bool hostMousePointerShown();
 void hostMouseAt(int row, int column);
 void hostMouseButton(int button, bool down);
 void hostMouseWheel(int turns);

@@ -37,7 +37,6 @@ int64_t idleLogoutMs = -1;   // TMOUT in milliseconds, -1 none
 // that the next read gives.
 bool keyHeld;
 uint16_t heldKey;
-int pointerShown = -1;   // the driver's count: the pointer shows at 0
 
 // A report as the driver counts it: the wheel's turns, the buttons' presses; moves alone
 // (motion reporting is not asked for) only set the position. Reports that come while
@@ -45,7 +44,7 @@ int pointerShown = -1;   // the driver's count: the pointer shows at 0
 // nobody's.
 void countMouseReport(const MouseReport &report)
 {
-    if (pointerShown < 0)
+    if (!hostMousePointerShown())
         return;
     hostMouseAt(report.row, report.column);
     uint16_t code = report.code;
@@ -224,7 +223,6 @@ void sysIdle(void)
 uint16_t mouseReset(void)
 {
     handleSignals();
-    pointerShown = -1;
     setMouseReporting(false);
     hostMouseReset();
     // A terminal that knows no mouse reporting ignores the request, and then nothing
@@ -234,13 +232,13 @@ uint16_t mouseReset(void)
 
 void mouseShowPointer(void)
 {
-    if (pointerShown < 0 && ++pointerShown == 0)
+    if (hostMouseShow())
         setMouseReporting(true);
 }
 
 void mouseHidePointer(void)
 {
-    if (pointerShown-- == 0)
+    if (hostMouseHide())
         setMouseReporting(false);
 }
 

@@ -65,7 +65,7 @@ bool countMouseEvent(const INPUT_RECORD &record)
     if (record.EventType != MOUSE_EVENT)
         return false;
     const MOUSE_EVENT_RECORD &event = record.Event.MouseEvent;
-    if (!pointerShown) {
+    if (!hostMousePointerShown()) {
         mouseButtons = event.dwButtonState & 7;
         return false;
     }
@@ -103,8 +103,6 @@ void installControls()
     controls.event = CreateEventW(0, FALSE, FALSE, 0);
     SetConsoleCtrlHandler(onControl, TRUE);
 }
-
-bool pointerShown;
 
 ConsoleRead readConsole(uint16_t *key, bool wait)
 {

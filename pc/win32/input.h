@@ -27,9 +27,8 @@ void installControls();
 // The next key of the console into *key, or what came instead; the screen is flushed
 // before every wait.
 // Without wait only what has come is looked at. Mouse events count while the pointer
-// shows (pointerShown) and are dropped otherwise.
+// shows (hostMousePointerShown) and are dropped otherwise.
 ConsoleRead readConsole(uint16_t *key, bool wait = true);
-extern bool pointerShown;
 // Ctrl-C has come as a control event and not been read yet.
 bool controlCCame();
 

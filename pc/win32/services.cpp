@@ -46,7 +46,6 @@ const DWORD controlCExit = 0xC000013A;   // the status of a program that Ctrl-C 
 // that the next read gives.
 bool keyHeld;
 uint16_t heldKey;
-int pointerCount = -1;   // the driver's count: the pointer shows at 0
 
 // One thing from the console: a key (held for the next read) or a counted mouse event;
 // false when nothing came and there is no wait. At the DOS read (dosRead) a control
@@ -143,8 +142,6 @@ void sysIdle(void)
 
 uint16_t mouseReset(void)
 {
-    pointerCount = -1;
-    pointerShown = false;
     setConsoleMouse(false);
     hostMouseReset();
     return 3;
@@ -152,18 +149,14 @@ uint16_t mouseReset(void)
 
 void mouseShowPointer(void)
 {
-    if (pointerCount < 0 && ++pointerCount == 0) {
-        pointerShown = true;
+    if (hostMouseShow())
         setConsoleMouse(true);
-    }
 }
 
 void mouseHidePointer(void)
 {
-    if (pointerCount-- == 0) {
-        pointerShown = false;
+    if (hostMouseHide())
         setConsoleMouse(false);
-    }
 }
 
 uint16_t mouseReadState(uint16_t *x, uint16_t *y)
