@@ -9,6 +9,7 @@
 //   CLOBBER /A   the same, and AX comes back with its lowest bit changed: a resident
 //                that breaks the 16-bit conventions as well, which the tests must notice.
 #include "pc/pc.h"
+#include "tests/dos/helper/vectors.h"
 
 extern "C" {
 // Shared with clobber.S.
@@ -20,29 +21,6 @@ void hook21(void);
 void hook33(void);
 
 extern uint8_t bssEnd[];
-}
-
-static uint16_t farWord(uint16_t segment, uint16_t offset)
-{
-    uint16_t value;
-    asm volatile("movw %w1, %%fs\n\t"
-                 "movw %%fs:(%k2), %0"
-                 : "=r"(value)
-                 : "r"(segment), "r"((uint32_t)offset));
-    return value;
-}
-
-// Read from the vector table, as 35h would (which gives the segment in ES).
-static uint32_t getVector(uint8_t number)
-{
-    uint16_t entry = (uint16_t)(number * 4);
-    return (uint32_t)farWord(0, (uint16_t)(entry + 2)) << 16 | farWord(0, entry);
-}
-
-static void setVector(uint8_t number, void (*handler)(void))
-{
-    uint16_t ax = (uint16_t)(0x2500 | number);
-    asm volatile("callw interrupt21" : "+a"(ax) : "d"(handler) : "cc");
 }
 
 static void hookVector(uint8_t number, uint32_t *previous, void (*handler)(void))

@@ -31,6 +31,7 @@
 // 1 release, 2 wheel) with the button (0 left, 1 right, 2 middle) in the high byte, the
 // cell (row high, column low) and the wheel's turns (signed, positive towards the user).
 #include "pc/pc.h"
+#include "tests/dos/helper/vectors.h"
 
 extern "C" {
 // Shared with hooks.S.
@@ -98,7 +99,6 @@ static void writeNear(int16_t handle, const void *bytes, uint16_t count)
     writeFar(handle, ourSegment(), (uint16_t)(uintptr_t)bytes, count);
 }
 
-
 // The resident copy's segment, from its answer to a keyboard call of its own (hooks.S,
 // keyfeedQuery); a BIOS does not answer "KF" to a function it does not know.
 static bool residentSegment(uint16_t *segment)
@@ -107,30 +107,6 @@ static bool residentSegment(uint16_t *segment)
     asm volatile("callw interrupt16" : "+a"(ax), "+b"(bx) : : "cc");
     *segment = bx;
     return ax == 0x464B;
-}
-
-static void setVector(uint8_t number, void (*handler)(void))
-{
-    uint16_t ax = (uint16_t)(0x2500 | number);
-    asm volatile("callw interrupt21" : "+a"(ax) : "d"(handler) : "cc");
-}
-
-static uint16_t farWord(uint16_t segment, uint16_t offset)
-{
-    uint16_t value;
-    asm volatile("movw %w1, %%fs\n\t"
-                 "movw %%fs:(%k2), %0"
-                 : "=r"(value)
-                 : "r"(segment), "r"((uint32_t)offset));
-    return value;
-}
-
-// What 35h would give, read from the vector table itself: 35h gives the segment in ES,
-// which the interrupt entries keep.
-static uint32_t getVector(uint8_t number)
-{
-    uint16_t entry = (uint16_t)(number * 4);
-    return (uint32_t)farWord(0, (uint16_t)(entry + 2)) << 16 | farWord(0, entry);
 }
 
 // The segment of the new block, or 0.
