@@ -44,6 +44,22 @@ bool barShows(const Terminal &t, const std::string &label)
     return t.rowText(22).find(label) != std::string::npos;
 }
 
+// From the bar: the entry (a printf of RAN-MENU) runs, Return brings the menu back, Esc
+// ends with status 0.
+void runTheEntryAndLeave(Terminal &term, double exitTimeout = Terminal::defaultTimeout)
+{
+    term.sendKeys(e2e::keys::enter);
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return onScreen(t, "RAN-MENU"); }))
+        << term.dump();
+    term.sendKeys("\r");
+    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return barShows(t, "printf"); }))
+        << term.dump();
+    term.sendKeys(e2e::keys::esc);
+    e2e::ExitResult result = term.waitForExit(exitTimeout);
+    EXPECT_TRUE(result.exited) << term.dump();
+    EXPECT_EQ(result.status, 0) << term.dump();
+}
+
 size_t count(const std::string &text, const std::string &part)
 {
     size_t n = 0;
@@ -166,15 +182,7 @@ TEST(LoginMode, ReadsTheSystemsMenuFileAloneAndIgnoresArguments)
     })) << term.dump();
     EXPECT_FALSE(barShows(term, "touch"));
     EXPECT_EQ(term.text(24, 70, 5), "     ") << "arguments are ignored: no figure";
-    term.sendKeys(e2e::keys::enter);
-    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return onScreen(t, "RAN-MENU"); }))
-        << term.dump();
-    term.sendKeys("\r");
-    ASSERT_TRUE(term.waitFor([](const Terminal &t) { return barShows(t, "printf"); }))
-        << term.dump();
-    term.sendKeys(e2e::keys::esc);
-    e2e::ExitResult result = term.waitForExit();
-    EXPECT_TRUE(result.exited && result.status == 0) << term.dump();
+    runTheEntryAndLeave(term);
 }
 
 TEST(LoginMode, MessagesNameTheProgramWithoutTheLoginsDash)
@@ -479,16 +487,7 @@ protected:
         ASSERT_TRUE(term.waitFor([&](const Terminal &t) {
             return barShows(t, "printf") && onScreen(t, prompt);
         })) << term.dump() << dir_.read("sshd.log");
-        term.sendKeys(e2e::keys::enter);
-        ASSERT_TRUE(term.waitFor([](const Terminal &t) { return onScreen(t, "RAN-MENU"); }))
-            << term.dump();
-        term.sendKeys("\r");
-        ASSERT_TRUE(term.waitFor([](const Terminal &t) { return barShows(t, "printf"); }))
-            << term.dump();
-        term.sendKeys(e2e::keys::esc);
-        e2e::ExitResult result = term.waitForExit(60);
-        EXPECT_TRUE(result.exited) << term.dump();
-        EXPECT_EQ(result.status, 0) << term.dump();
+        runTheEntryAndLeave(term, 60);
     }
 
     TempDir dir_;
