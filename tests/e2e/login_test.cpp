@@ -361,6 +361,22 @@ bool accepts(int port)
     return ok;
 }
 
+// Whether a user who is neither the owner nor in its group can reach path: the entry
+// itself with the permission need for others, every folder above it searchable by them.
+bool othersReach(const std::string &path, mode_t need)
+{
+    struct stat entry;
+    if (stat(path.c_str(), &entry) != 0 || (entry.st_mode & need) != need)
+        return false;
+    for (size_t at = path.rfind('/'); at != std::string::npos && at > 0;
+         at = path.rfind('/', at - 1)) {
+        struct stat folder;
+        if (stat(path.substr(0, at).c_str(), &folder) != 0 || !(folder.st_mode & S_IXOTH))
+            return false;
+    }
+    return true;
+}
+
 // An sshd of its own on 127.0.0.1: its own configuration and host key, key login for a
 // test user of its own (made here, removed at the end) deployed in one of the ways.
 class SshLogin : public ::testing::TestWithParam<Deployment> {
@@ -373,12 +389,23 @@ protected:
             GTEST_SKIP() << "openssh-server or openssh-client is not installed: not run";
         if (GetParam() == loginShell && !LOGIN_MENU_IN_BUILD)
             GTEST_SKIP() << "the login menu file is the system's: not provided by the tests";
+        // The build's login file stays where login mode looks for it; in a tree closed to
+        // other users (a clone in a folder of mode 0700) the test user cannot read it.
+        if (GetParam() == loginShell && !othersReach(LOGIN_MENU_FILE, S_IROTH))
+            GTEST_SKIP() << LOGIN_MENU_FILE << " is in a folder closed to other users: the "
+                            "login-shell deployment cannot be tried from this tree";
         chmod(dir_.path().c_str(), 0755);
+        // The program itself is run from a copy of the test's own, which the test user
+        // reaches wherever the tree is.
+        program_ = dir_.file("menu");
+        ASSERT_EQ(shell("cp '" + std::string(MENU_PROGRAM) + "' '" + program_ + "' && chmod 755 '" +
+                        program_ + "'"),
+                  0);
         // A user of its own for each test of each build folder: ctest runs them at once.
         std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         user_ = "vtm" + std::to_string(std::hash<std::string>()(MENU_PROGRAM + test) % 10000000);
         accounts("userdel " + user_);
-        std::string loginShellPath = GetParam() == loginShell ? MENU_PROGRAM : "/bin/sh";
+        std::string loginShellPath = GetParam() == loginShell ? program_ : "/bin/sh";
         ASSERT_EQ(accounts("useradd -M -d '" + dir_.path() + "' -s '" + loginShellPath +
                            "' -p '*' " + user_),
                   0);
@@ -389,7 +416,7 @@ protected:
         forced_ = dir_.write("forced.dat", "SET TEXT \"Forced menu\"\n"
                                            "printf RAN-%s\\n MENU; read reply\n");
         std::string key = dir_.read("client.pub");
-        std::string menuCommand = std::string(MENU_PROGRAM) + " " + forced_;
+        std::string menuCommand = program_ + " " + forced_;
         if (GetParam() == keyCommand)
             key = "restrict,pty,command=\"" + menuCommand + "\" " + key;
         mkdir(dir_.file("keys").c_str(), 0755);
@@ -491,7 +518,7 @@ protected:
     }
 
     TempDir dir_;
-    std::string user_, forced_;
+    std::string user_, forced_, program_;
     bool userMade_ = false;
     int port_ = -1;
     pid_t pid_ = -1;
