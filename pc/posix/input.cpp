@@ -24,6 +24,7 @@ struct KeyInput {
     bool skipping;      // dropping the rest of an overlong sequence
     bool utf8;          // the terminal sends characters beyond ASCII in UTF-8
     int escapeWaitMs;
+    const TerminalProfile *profile;   // the terminal's own key strings, or none
 };
 
 KeyInput input;
@@ -51,6 +52,11 @@ void inputInit(bool utf8, int escapeWaitMs)
     input.escapeWaitMs = escapeWaitMs < 1 ? 1 : escapeWaitMs > 2000 ? 2000 : escapeWaitMs;
 }
 
+void inputSetProfile(const TerminalProfile *profile)
+{
+    input.profile = profile;
+}
+
 void inputSetUtf8(bool utf8)
 {
     input.utf8 = utf8;
@@ -70,6 +76,23 @@ InputStep inputNext()
         }
         if (input.length == 0)
             return readStep(-1);
+        if (input.profile != 0 && input.profile->keyCount > 0) {
+            // The terminal's own keys first (a VT52's ESC A, a Wyse's ^K); a part of one
+            // waits as a part of a sequence would, and what never becomes one is read
+            // as the decoder reads it.
+            uint16_t code;
+            size_t taken;
+            int verdict = profileKey(input.profile, input.bytes, input.length, &code, &taken);
+            if (verdict == 0 && !waitOver && input.length < sizeof input.bytes)
+                return readStep(input.length == 1 ? input.escapeWaitMs : sequenceWaitMs);
+            if (verdict == 1) {
+                consume(taken);
+                InputStep step = {inputKey, code, (uint8_t)taken, 0, MouseReport{0, 0, 0, false}};
+                return step;
+            }
+            if (verdict == 0)
+                input.waitOver = waitOver;
+        }
         KeyResult r = decodeKey(input.bytes, input.length, false, input.utf8);
         if (r.status == keyIncomplete && !waitOver && input.length < sizeof input.bytes)
             return readStep(r.patience == patienceEscape ? input.escapeWaitMs : sequenceWaitMs);

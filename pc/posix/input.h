@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "keys.h"
+#include "profile.h"
 
 enum {
     defaultEscapeWaitMs = 40,
@@ -37,6 +38,9 @@ void inputInit(bool utf8, int escapeWaitMs);   // utf8: the terminal sends UTF-8
 // The terminal turned out to send UTF-8 or not (the Linux console's mode, asked at the
 // first draw); the bytes held are kept.
 void inputSetUtf8(bool utf8);
+// The terminal's own key strings are read before the decoder's forms (0: none); the
+// profile stays the caller's.
+void inputSetProfile(const TerminalProfile *profile);
 // What to do next.
 InputStep inputNext();
 // The byte that inputRead asked for came; or none came within its wait (waitMs spent

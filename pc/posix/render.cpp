@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include "glyphs.h"
+#include "tparm.h"
 
 // ---------------------------------------------------------------- output
 
@@ -75,6 +76,62 @@ static void seqNumber(Sequence *s, unsigned value)
     int at = formatDecimal(value, digits);
     while (at < (int)sizeof digits && s->length < (int)sizeof s->bytes)
         s->bytes[s->length++] = digits[at++];
+}
+
+// A capability of the profile expanded with its parameters into s; false where the
+// terminal has none (or it cannot be expanded).
+static bool seqCap(Sequence *s, const char *cap, int p1 = 0, int p2 = 0, int count = 0)
+{
+    if (cap == 0)
+        return false;
+    size_t length = 0;
+    while (cap[length] != 0)
+        ++length;
+    int parameters[2] = {p1, p2};
+    int room = (int)sizeof s->bytes - s->length;
+    int n = count > 0 ? tparmExpand(cap, length, parameters, count, s->bytes + s->length, (size_t)room)
+                      : tparmPlain(cap, length, s->bytes + s->length, (size_t)room);
+    if (n < 0)
+        return false;
+    s->length += n;
+    return true;
+}
+
+static void sendCap(Output *out, const char *cap, int p1 = 0, int p2 = 0, int count = 0)
+{
+    Sequence s = {{0}, 0};
+    if (seqCap(&s, cap, p1, p2, count))
+        outputBytes(out, s.bytes, (size_t)s.length);
+}
+
+// The one ECMA-48 or private-mode sequence of a capability that may say more (xterm's
+// cnorm also stops the cursor's blinking, which is the user's choice): that sequence
+// alone where the capability holds it, else the capability.
+static void sendCapPart(Output *out, const char *cap, const char *part)
+{
+    if (cap == 0)
+        return;
+    Sequence s = {{0}, 0};
+    if (!seqCap(&s, cap))
+        return;
+    int n = 0;
+    while (part[n] != 0)
+        ++n;
+    for (int i = 0; i + n <= s.length; ++i) {
+        int k = 0;
+        while (k < n && s.bytes[i + k] == part[k])
+            ++k;
+        if (k == n) {
+            outputBytes(out, part, (size_t)n);
+            return;
+        }
+    }
+    outputBytes(out, s.bytes, (size_t)s.length);
+}
+
+static const char *capOf(const Renderer *r, ProfileCap cap)
+{
+    return r->profile->cap[cap];
 }
 
 // ---------------------------------------------------------------- colours
@@ -185,9 +242,52 @@ static void addParameter(Sequence *s, bool *first, unsigned value)
     seqNumber(s, value);
 }
 
-// color: an ANSI colour number (-1 the default), in the form of the colour mode.
-static void addColor(Sequence *s, bool *first, int color, bool foreground, ColorMode mode)
+// The index that the entry's setaf and setab take for an ANSI colour number.
+static int entryColorIndex(int color, ColorMode mode)
 {
+    uint8_t pc = (uint8_t)ansiColor((uint8_t)color);
+    if (mode == colorCube)
+        return cubeColor(pc);
+    if (mode == colorDirect) {
+        const uint8_t *rgb = pcPaletteRgb(pc);
+        return rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+    }
+    return color;
+}
+
+// The parameters of the one SGR sequence in the expansion of cap, appended to s.
+static bool addEntryParameters(Sequence *s, bool *first, const char *cap, int index)
+{
+    Sequence e = {{0}, 0};
+    if (!seqCap(&e, cap, index, 0, 1))
+        return false;
+    for (int i = 0; i + 1 < e.length; ++i) {
+        if (e.bytes[i] != 0x1B || e.bytes[i + 1] != '[')
+            continue;
+        int j = i + 2;
+        while (j < e.length && e.bytes[j] != 'm')
+            ++j;
+        if (j == e.length)
+            return false;
+        if (!*first)
+            seqText(s, ";");
+        *first = false;
+        for (int k = i + 2; k < j && s->length < (int)sizeof s->bytes; ++k)
+            s->bytes[s->length++] = e.bytes[k];
+        return true;
+    }
+    return false;
+}
+
+// color: an ANSI colour number (-1 the default), in the form of the colour mode: the
+// entry's own where it sets the colours, else ECMA-48's.
+static void addColor(const Renderer *r, Sequence *s, bool *first, int color, bool foreground)
+{
+    ColorMode mode = r->colors;
+    const char *entryCap = capOf(r, foreground ? capSetaf : capSetab);
+    if (color >= 0 && entryCap != 0 &&
+        addEntryParameters(s, first, entryCap, entryColorIndex(color, mode)))
+        return;
     unsigned base = foreground ? 30 : 40;
     if (color < 0) {
         addParameter(s, first, base + 9);
@@ -208,12 +308,34 @@ static void addColor(Sequence *s, bool *first, int color, bool foreground, Color
     }
 }
 
+// A terminal whose attributes are not ECMA-48's SGR: its reset, then each attribute by
+// its own capability.
+static void setPenByCaps(Renderer *r, Output *out, Pen want)
+{
+    const char *reset = capOf(r, capSgr0) != 0 ? capOf(r, capSgr0) : capOf(r, capRmso);
+    sendCap(out, reset);
+    if (want.bold && capOf(r, capSgr0) != 0)
+        sendCap(out, capOf(r, capBold));
+    if (want.reverse)
+        sendCap(out, capOf(r, capRev) != 0 ? capOf(r, capRev) : capOf(r, capSmso));
+    if (want.fg >= 0)
+        sendCap(out, capOf(r, capSetaf), entryColorIndex(want.fg, r->colors), 0, 1);
+    if (want.bg >= 0)
+        sendCap(out, capOf(r, capSetab), entryColorIndex(want.bg, r->colors), 0, 1);
+}
+
 static void setPen(Renderer *r, Output *out, uint8_t code)
 {
     Pen want = penOfCode(code, r->colors);
     r->penCode = code;
     if (r->penKnown && samePen(r->pen, want))
         return;
+    if (!r->profile->compactSgr) {
+        setPenByCaps(r, out, want);
+        r->pen = want;
+        r->penKnown = true;
+        return;
+    }
     // From scratch: reset, then whatever differs from the default.
     Sequence reset = {{0}, 0};
     seqText(&reset, "\x1b[");
@@ -221,8 +343,8 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
     bool any = false;
     if (want.bold) { addParameter(&reset, &first, 1); any = true; }
     if (want.reverse) { addParameter(&reset, &first, 7); any = true; }
-    if (want.fg >= 0) { addColor(&reset, &first, want.fg, true, r->colors); any = true; }
-    if (want.bg >= 0) { addColor(&reset, &first, want.bg, false, r->colors); any = true; }
+    if (want.fg >= 0) { addColor(r, &reset, &first, want.fg, true); any = true; }
+    if (want.bg >= 0) { addColor(r, &reset, &first, want.bg, false); any = true; }
     if (any) {
         // "0;" is implied only when the sequence starts with a reset of its own.
         Sequence full = {{0}, 0};
@@ -235,8 +357,19 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
     }
     seqText(&reset, "m");
 
+    // A change of what differs, with the parameters the terminal has for turning an
+    // attribute or a colour off.
+    const TerminalProfile *p = r->profile;
     Sequence change = {{0}, 0};
-    if (r->penKnown) {
+    bool canChange = r->penKnown;
+    if (canChange) {
+        Pen have = r->pen;
+        canChange = (have.bold <= want.bold || p->sgrBoldOff) &&
+                    (have.reverse <= want.reverse || p->sgrReverseOff) &&
+                    (have.fg == want.fg || want.fg >= 0 || p->sgrDefaultColors) &&
+                    (have.bg == want.bg || want.bg >= 0 || p->sgrDefaultColors);
+    }
+    if (canChange) {
         seqText(&change, "\x1b[");
         first = true;
         Pen have = r->pen;
@@ -245,12 +378,12 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
         if (have.reverse != want.reverse)
             addParameter(&change, &first, want.reverse ? 7 : 27);
         if (have.fg != want.fg)
-            addColor(&change, &first, want.fg, true, r->colors);
+            addColor(r, &change, &first, want.fg, true);
         if (have.bg != want.bg)
-            addColor(&change, &first, want.bg, false, r->colors);
+            addColor(r, &change, &first, want.bg, false);
         seqText(&change, "m");
     }
-    const Sequence *chosen = (r->penKnown && change.length <= reset.length) ? &change : &reset;
+    const Sequence *chosen = (canChange && change.length <= reset.length) ? &change : &reset;
     outputBytes(out, chosen->bytes, (size_t)chosen->length);
     r->pen = want;
     r->penKnown = true;
@@ -263,10 +396,31 @@ static bool inLineSet(const Renderer *r, uint8_t ch)
     return (r->inLineSet[ch >> 3] >> (ch & 7)) & 1;
 }
 
+// The terminal's own character for a letter of the VT100 line-drawing set, by its acsc
+// (the line set's own letters where it switches by ESC ( 0); 0 where it has none.
+static uint8_t lineSetCharacter(const Renderer *r, uint8_t letter)
+{
+    if (r->profile->compactLineSet && r->profile->cap[capAcsc] == 0)
+        return letter;
+    const char *acsc = r->profile->cap[capAcsc];
+    if (acsc == 0)
+        return 0;
+    for (int i = 0; acsc[i] != 0 && acsc[i + 1] != 0; i += 2)
+        if ((uint8_t)acsc[i] == letter)
+            return (uint8_t)acsc[i + 1];
+    return 0;
+}
+
 static void initGlyphs(Renderer *r)
 {
+    r->lineDrawing = !r->utf8 && r->profile->lineDrawing;
     for (int c = 0; c < 256; ++c) {
-        uint8_t line = r->utf8 || !r->traits.lineDrawing ? 0 : glyphLineDrawing((uint8_t)c);
+        uint8_t letter = r->lineDrawing ? glyphLineDrawing((uint8_t)c) : 0;
+        uint8_t line = letter != 0 ? lineSetCharacter(r, letter) : 0;
+        // Nothing of the data goes out as a control: a character the set would show as
+        // one is not taken from it.
+        if (line < 0x20 || line == 0x7F)
+            line = 0;
         if (line != 0)
             r->inLineSet[c >> 3] |= (uint8_t)(1u << (c & 7));
         else
@@ -280,36 +434,42 @@ static void initGlyphs(Renderer *r)
     }
 }
 
-void rendererSetTraits(Renderer *r, TerminalTraits traits)
+void rendererSetProfile(Renderer *r, const TerminalProfile *profile, bool utf8)
 {
-    r->traits = traits;
+    r->profile = profile;
+    r->colors = profile->colors;
+    r->utf8 = utf8;
     initGlyphs(r);
 }
 
-// G0 is switched to the line-drawing set for its glyphs and back to ASCII for the rest,
-// and back to ASCII at the end of every update: G1 and the shift state are left alone
-// (the Linux console keeps its own set in G1), and a terminal cut off between two
-// updates is left writing text.
+// The line-drawing set is switched on for its glyphs and off for the rest, and off at
+// the end of every update, so that a terminal cut off between two updates is left
+// writing text. Where it is switched by ESC ( 0, G0 is switched and G1 and the shift
+// state are left alone (the Linux console keeps its own set in G1).
+static void switchLineSet(Renderer *r, Output *out, bool on)
+{
+    if (r->profile->compactLineSet)
+        outputText(out, on ? "\x1b(0" : "\x1b(B");
+    else
+        sendCap(out, capOf(r, on ? capSmacs : capRmacs));
+    r->lineSet = on;
+}
+
 static void sendGlyph(Renderer *r, Output *out, uint8_t ch)
 {
     bool line = inLineSet(r, ch);
-    if (line != r->lineSet) {
-        outputText(out, line ? "\x1b(0" : "\x1b(B");
-        r->lineSet = line;
-    }
+    if (line != r->lineSet)
+        switchLineSet(r, out, line);
     outputBytes(out, r->glyph[ch], r->glyphLength[ch]);
 }
 
-void rendererInit(Renderer *r, RendererShadow *shadow, bool utf8, ColorMode colors, int rows,
-                  int columns)
+void rendererInit(Renderer *r, RendererShadow *shadow, const TerminalProfile *profile, bool utf8,
+                  int rows, int columns)
 {
     r->shownCharacter = shadow->character;
     r->shownPen = shadow->pen;
-    r->utf8 = utf8;
-    r->colors = colors;
-    r->traits = TerminalTraits{false, false, false, false};
     r->lineSet = false;
-    initGlyphs(r);
+    rendererSetProfile(r, profile, utf8);
     r->shownBorder = 0;
     r->borderKnown = false;
     r->cellsUnknown = false;
@@ -368,12 +528,15 @@ static int visibleColumns(const Renderer *r)
 
 // ---------------------------------------------------------------- cursor movement
 
-static void absoluteMove(Sequence *s, int row, int column)
+static void absoluteMove(const Renderer *r, Sequence *s, int row, int column)
 {
+    if (!r->profile->compactCursor) {
+        seqCap(s, capOf(r, capCup), row, column, 2);
+        return;
+    }
     seqText(s, "\x1b[");
     if (row != 0 || column != 0) {
-        if (row != 0 || column != 0)
-            seqNumber(s, (unsigned)row + 1);
+        seqNumber(s, (unsigned)row + 1);
         if (column != 0) {
             seqText(s, ";");
             seqNumber(s, (unsigned)column + 1);
@@ -388,6 +551,41 @@ static void relativeStep(Sequence *s, int count, const char *final)
     if (count != 1)
         seqNumber(s, (unsigned)count);
     seqText(s, final);
+}
+
+// count steps in one direction, by the capability with a count or by the one-step one
+// again and again (not by a line feed, which the terminal's driver may turn into a
+// carriage return and a line feed); false where the terminal has neither.
+static bool stepBy(const Renderer *r, Sequence *s, int count, ProfileCap withCount,
+                   ProfileCap single, const char *final)
+{
+    const char *many = capOf(r, withCount), *one = capOf(r, single);
+    if (r->profile->compactCursor && many != 0) {
+        relativeStep(s, count, final);
+        return true;
+    }
+    Sequence best = {{0}, 0};
+    bool found = false;
+    if (many != 0) {
+        best = *s;
+        found = seqCap(&best, many, count, 0, 1);
+    }
+    bool lineFeed = false;
+    for (int i = 0; one != 0 && one[i] != 0; ++i)
+        lineFeed = lineFeed || one[i] == '\n';
+    if (one != 0 && !lineFeed) {
+        Sequence repeated = *s;
+        bool fits = true;
+        for (int i = 0; i < count && fits; ++i)
+            fits = seqCap(&repeated, one) && repeated.length < (int)sizeof repeated.bytes;
+        if (fits && (!found || repeated.length < best.length)) {
+            best = repeated;
+            found = true;
+        }
+    }
+    if (found)
+        *s = best;
+    return found;
 }
 
 // The cells between the cursor and the target already show what the model holds, in
@@ -419,30 +617,36 @@ static void moveTo(Renderer *r, const ScreenModel *model, Output *out, int row, 
     if (r->cursorRow == row && r->cursorColumn == column)
         return;
     Sequence best = {{0}, 0};
-    absoluteMove(&best, row, column);
+    absoluteMove(r, &best, row, column);
     if (r->cursorRow >= 0 && r->cursorColumn >= 0) {
         Sequence rel = {{0}, 0};
+        bool ok = true;
         int dr = row - r->cursorRow;
         if (dr > 0)
-            relativeStep(&rel, dr, "B");
+            ok = stepBy(r, &rel, dr, capCud, capCud1, "B");
         else if (dr < 0)
-            relativeStep(&rel, -dr, "A");
+            ok = stepBy(r, &rel, -dr, capCuu, capCuu1, "A");
         int from = r->cursorColumn;
-        if (column == 0 && from != 0) {
-            seqText(&rel, "\r");
+        const char *cr = capOf(r, capCr);
+        if (!ok) {
+            // No relative vertical move: only the absolute one.
+        } else if (column == 0 && from != 0 && cr != 0) {
+            seqCap(&rel, cr);
         } else if (column > from) {
-            Sequence forward = rel;
-            relativeStep(&forward, column - from, "C");
-            rel = forward;
+            ok = stepBy(r, &rel, column - from, capCuf, capCuf1, "C");
         } else if (column < from) {
             Sequence back = rel;
-            relativeStep(&back, from - column, "D");
+            bool backOk = stepBy(r, &back, from - column, capCub, capCub1, "D");
             Sequence home = rel;
-            seqText(&home, "\r");
-            relativeStep(&home, column, "C");
-            rel = home.length < back.length ? home : back;
+            bool homeOk = cr != 0 && seqCap(&home, cr) &&
+                          stepBy(r, &home, column, capCuf, capCuf1, "C");
+            ok = backOk || homeOk;
+            if (homeOk && (!backOk || home.length < back.length))
+                rel = home;
+            else if (backOk)
+                rel = back;
         }
-        if (rel.length < best.length)
+        if (ok && rel.length < best.length)
             best = rel;
         if (dr == 0 && column > from && r->penKnown) {
             int cost = rewriteCost(r, model, row, from, column);
@@ -495,24 +699,55 @@ static bool cellShown(const Renderer *r, const ScreenCell &cell, int row, int co
     return have == shown && samePen(want, havePen);
 }
 
+// Back one cell and a blank inserted there, which pushes what the cursor stands on one to
+// the right; false where the terminal cannot insert.
+static bool seqPushRight(const Renderer *r, Sequence *s)
+{
+    if (r->profile->compactCursor && capOf(r, capIch) != 0 && capOf(r, capCub1) != 0) {
+        seqText(s, "\x1b[D\x1b[@");
+        return true;
+    }
+    Sequence t = *s;
+    if (!seqCap(&t, capOf(r, capCub1)))
+        return false;
+    if (!seqCap(&t, capOf(r, capIch1)) && !seqCap(&t, capOf(r, capIch), 1, 0, 1))
+        return false;
+    *s = t;
+    return true;
+}
+
 // A terminal that wraps at once would scroll on a write to its bottom-right cell: the
 // cell goes in one to its left and is pushed into place by an inserted blank, and the
-// left cell (the shadow holds it, drawn already) is written again.
+// left cell (the shadow holds it, drawn already) is written again. One that cannot
+// insert keeps the cell as it is (a scrolled screen would be worse).
 static void writeBottomRight(Renderer *r, const ScreenModel *model, Output *out,
                              uint8_t character, uint8_t code)
 {
     int row = r->rows - 1, column = r->columns - 1;
+    Sequence push = {{0}, 0};
+    if (!seqPushRight(r, &push)) {
+        r->shownCharacter[row][column] = character;
+        r->shownPen[row][column] = code;
+        return;
+    }
     uint8_t leftCharacter = r->shownCharacter[row][column - 1];
     uint8_t leftCode = r->shownPen[row][column - 1];
     moveTo(r, model, out, row, column - 1);
     setPen(r, out, code);
     sendGlyph(r, out, character);
-    outputText(out, "\x1b[D\x1b[@");
+    outputBytes(out, push.bytes, (size_t)push.length);
     setPen(r, out, leftCode);
     sendGlyph(r, out, leftCharacter);
     r->shownCharacter[row][column] = character;
     r->shownPen[row][column] = code;
     cellWritten(r, row, column - 1);
+}
+
+// An erase shows the pen's background: the terminal has background colour erase, or
+// there are no colours to show.
+static bool erasesInColour(const Renderer *r)
+{
+    return !r->profile->eraseUncoloured || r->colors == colorNone;
 }
 
 static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
@@ -523,7 +758,8 @@ static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
         if (cellShown(r, cell, row, c))
             continue;
         Pen want = penForAttribute(cell.attribute, r->colors);
-        if (glyphIsBlank(cell.character) && !want.reverse && !r->traits.eraseUncoloured) {
+        if (glyphIsBlank(cell.character) && !want.reverse && erasesInColour(r) &&
+            capOf(r, capEch) != 0) {
             // A run of blanks of one colour: erased in one sequence when long enough.
             int end = c + 1;
             while (end < width && glyphIsBlank(model->cells[row][end].character) &&
@@ -534,7 +770,10 @@ static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
                 moveTo(r, model, out, row, c);
                 setPen(r, out, attributeCode(cell.attribute));
                 Sequence erase = {{0}, 0};
-                relativeStep(&erase, end - c, "X");
+                if (r->profile->compactCursor)
+                    relativeStep(&erase, end - c, "X");
+                else
+                    seqCap(&erase, capOf(r, capEch), end - c, 0, 1);
                 outputBytes(out, erase.bytes, (size_t)erase.length);
                 for (int i = c; i < end; ++i) {
                     r->shownCharacter[row][i] = ' ';
@@ -545,7 +784,7 @@ static void drawRow(Renderer *r, ScreenModel *model, Output *out, int row)
             }
         }
         uint8_t shown = cell.character == 0 ? (uint8_t)' ' : cell.character;
-        if (r->traits.wrapsAtOnce && row == r->rows - 1 && c == r->columns - 1 && c > 0) {
+        if (r->profile->wrapsAtOnce && row == r->rows - 1 && c == r->columns - 1 && c > 0) {
             writeBottomRight(r, model, out, shown, attributeCode(cell.attribute));
             continue;
         }
@@ -569,19 +808,28 @@ static void blankWindow(Renderer *r, const ScreenModel *model, Output *out)
     }
     uint8_t border = (uint8_t)(penCodeBorder | (model->border & 0x0F));
     setPen(r, out, border);
-    if (!r->traits.eraseUncoloured) {
-        outputText(out, "\x1b[2J");
+    if (erasesInColour(r) && capOf(r, capClear) != 0) {
+        // The built-in ED 2 leaves the cursor where it was; an entry's clear homes it.
+        sendCap(out, capOf(r, capClear));
+        if (r->profile->fromEntry) {
+            r->cursorRow = 0;
+            r->cursorColumn = 0;
+        }
     } else {
         // An erase would leave the default background: blanks in the border's colour.
         for (int row = 0; row < r->rows; ++row) {
             Sequence move = {{0}, 0};
-            absoluteMove(&move, row, 0);
+            absoluteMove(r, &move, row, 0);
             outputBytes(out, move.bytes, (size_t)move.length);
-            bool pushed = r->traits.wrapsAtOnce && row == r->rows - 1 && r->columns > 1;
-            for (int c = 0; c < r->columns - (pushed ? 1 : 0); ++c)
+            Sequence push = {{0}, 0};
+            bool last = r->profile->wrapsAtOnce && row == r->rows - 1 && r->columns > 1;
+            bool pushed = last && seqPushRight(r, &push);
+            for (int c = 0; c < r->columns - (last ? 1 : 0); ++c)
                 outputBytes(out, " ", 1);
-            if (pushed)
-                outputText(out, "\x1b[D\x1b[@ ");
+            if (pushed) {
+                outputBytes(out, push.bytes, (size_t)push.length);
+                outputBytes(out, " ", 1);
+            }
         }
         r->cursorRow = -1;
         r->cursorColumn = -1;
@@ -623,8 +871,13 @@ void rendererEnter(Renderer *r, Output *out)
 {
     // Steady: the shape is what matters (a block hides the letter it waits on); whether
     // a cursor blinks is the user's choice in the terminal, and the steady form keeps it.
-    if (r->traits.cursorShape)
-        outputText(out, "\x1b[4 q");
+    if (r->profile->cursorShape)
+        sendCap(out, capOf(r, capSs), 4, 0, 1);
+    // The keypad transmits: the keys send what the entry says they send.
+    sendCap(out, capOf(r, capSmkx));
+    // Where the line-drawing set is switched by a shift, the sets are first designated.
+    if (r->lineDrawing && !r->profile->compactLineSet)
+        sendCap(out, capOf(r, capEnacs));
 }
 
 bool modelIsBlank(const ScreenModel *model)
@@ -652,33 +905,40 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
         if (rows & ((uint32_t)1 << row))
             drawRow(r, model, out, row);
     r->cellsUnknown = false;
-    if (r->lineSet) {
-        outputText(out, "\x1b(B");
-        r->lineSet = false;
-    }
+    if (r->lineSet)
+        switchLineSet(r, out, false);
 
     bool onScreen = model->cursorRow < height && model->cursorColumn < visibleColumns(r);
     if (onScreen) {
         moveTo(r, model, out, model->cursorRow, model->cursorColumn);
         if (r->cursorVisible != 1) {
-            outputText(out, "\x1b[?25h");
+            sendCapPart(out, capOf(r, capCnorm), "\x1b[?25h");
             r->cursorVisible = 1;
         }
-    } else if (r->cursorVisible != 0) {
+    } else if (r->cursorVisible != 0 && capOf(r, capCivis) != 0) {
         // The PC's cursor below the last row (or off a small terminal) is not seen.
-        outputText(out, "\x1b[?25l");
+        sendCapPart(out, capOf(r, capCivis), "\x1b[?25l");
         r->cursorVisible = 0;
     }
 }
 
 void rendererLeave(Renderer *r, Output *out, int row, int column, bool cleared)
 {
-    outputText(out, "\x1b[0m");
-    if (r->traits.cursorShape)
-        outputText(out, "\x1b[0 q");
-    outputText(out, "\x1b[?25h");
+    if (r->profile->compactSgr)
+        outputText(out, "\x1b[0m");
+    else
+        sendCap(out, capOf(r, capSgr0) != 0 ? capOf(r, capSgr0) : capOf(r, capRmso));
+    // The terminal's own shape (DECSCUSR 0), where its Ss takes it, else its Se.
+    if (r->profile->cursorShape) {
+        Sequence shape = {{0}, 0};
+        if (r->profile->compactCursor && seqCap(&shape, capOf(r, capSs), 0, 0, 1))
+            outputBytes(out, shape.bytes, (size_t)shape.length);
+        else
+            sendCap(out, capOf(r, capSe));
+    }
+    sendCapPart(out, capOf(r, capCnorm), "\x1b[?25h");
     if (cleared)
-        outputText(out, "\x1b[2J");
+        sendCap(out, capOf(r, capClear));
     int last = r->rows - 1;
     int below = 0;
     if (row > last) {
@@ -686,9 +946,10 @@ void rendererLeave(Renderer *r, Output *out, int row, int column, bool cleared)
         row = last;
     }
     Sequence move = {{0}, 0};
-    absoluteMove(&move, row, column < r->columns ? column : r->columns - 1);
+    absoluteMove(r, &move, row, column < r->columns ? column : r->columns - 1);
     outputBytes(out, move.bytes, (size_t)move.length);
     for (int i = 0; i < below && i < 4; ++i)
         outputText(out, "\r\n");
+    sendCap(out, capOf(r, capRmkx));
     rendererInvalidate(r);
 }

@@ -18,25 +18,7 @@
 #include <stdint.h>
 
 #include "../host/screenmodel.h"
-
-// The PC's own colours go out where the terminal can take them: a theme recolours the
-// sixteen ANSI colours, never the 256-colour cube or a 24-bit value. The pens are the
-// same in the first four modes (ANSI colour numbers); only the SGR form differs.
-enum ColorMode {
-    colorSixteen,      // SGR 30-37, 90-97 and 40-47 (100-107 for a bright border)
-    colorBoldBright,   // SGR 30-37 with bold for the bright foregrounds (the Linux console)
-    colorNone,         // NO_COLOR: bold and reverse video only
-    colorCube,         // SGR 38;5 and 48;5: the cube colours nearest the PC's palette
-    colorDirect        // SGR 38;2 and 48;2: the PC's palette itself
-};
-
-// What the terminal can be relied on for, beyond the colours.
-struct TerminalTraits {
-    bool lineDrawing;      // no UTF-8: frames and blocks through its line-drawing set (SCS 0)
-    bool eraseUncoloured;  // erase leaves the default background (no bce): blanks are written
-    bool wrapsAtOnce;      // no deferred wrap: the bottom-right cell by the insert-character way
-    bool cursorShape;      // takes DECSCUSR: an underline cursor while the screen is shown
-};
+#include "profile.h"
 
 // A growing run of bytes in a buffer of outputCapacity bytes that its owner provides; when
 // it is full, sink takes what it holds.
@@ -74,8 +56,9 @@ struct RendererShadow {
 
 struct Renderer {
     bool utf8;
-    ColorMode colors;
-    TerminalTraits traits;
+    const TerminalProfile *profile;
+    ColorMode colors;                // the profile's
+    bool lineDrawing;                // frames and blocks through the terminal's line-drawing set
     bool lineSet;                    // the terminal's G0 is its line-drawing set
     int rows, columns;               // of the terminal
     bool shadowValid;                // false: the terminal's contents are unknown
@@ -94,10 +77,12 @@ struct Renderer {
     uint8_t inLineSet[32];           // bit per character: its glyph is of the line-drawing set
 };
 
-void rendererInit(Renderer *r, RendererShadow *shadow, bool utf8, ColorMode colors, int rows,
-                  int columns);
-// The traits (all false after rendererInit: the terminals that need none are the rule).
-void rendererSetTraits(Renderer *r, TerminalTraits traits);
+// The profile is the renderer's to read for as long as it draws.
+void rendererInit(Renderer *r, RendererShadow *shadow, const TerminalProfile *profile, bool utf8,
+                  int rows, int columns);
+// The profile changed, or the character set (the Linux console's answer): the glyphs
+// are made again.
+void rendererSetProfile(Renderer *r, const TerminalProfile *profile, bool utf8);
 // Until the program sets the border colour, the border is whoever ran it's: the window
 // outside the screen is left as it is, and a repaint sends every cell of the screen
 // rather than blanking the whole window first.

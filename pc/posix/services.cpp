@@ -143,6 +143,7 @@ void setUpServices(int pace, int escapeWaitMs)
 {
     hostVideoInit(pace);
     inputInit(terminal.utf8, escapeWaitMs);
+    inputSetProfile(&terminal.profile);
 }
 
 // ---------------------------------------------------------------- video (hostservices.h)

@@ -66,6 +66,7 @@
 #include "input.h"
 #include "settings.h"
 #include "signals.h"
+#include "tparm.h"
 
 // Zero at start (and so in no page of the program file); the descriptor is set first of all.
 Terminal terminal;
@@ -86,7 +87,8 @@ int earlyLength, earlyNext;
 
 // The mouse as xterm reports it, and every terminal that follows it: presses and
 // releases (1000) in the SGR form (1006), whose numbers have no limit of 223 and which
-// no byte of the report can be taken for a key. Off in the reverse order.
+// no byte of the report can be taken for a key; by the entry's XM where it has one.
+// Off in the reverse order.
 const char mouseReportingOn[] = "\033[?1000h\033[?1006h";
 const char mouseReportingOff[] = "\033[?1006l\033[?1000l";
 
@@ -94,8 +96,33 @@ void sendMouseReporting(bool on)
 {
     if (terminal.mouseReporting == on)
         return;
-    outputText(&terminal.output, on ? mouseReportingOn : mouseReportingOff);
+    const char *xm = terminal.profile.cap[capXM];
+    char bytes[64];
+    int parameter = on ? 1 : 0;
+    int n = xm != 0 ? tparmExpand(xm, strlen(xm), &parameter, 1, bytes, sizeof bytes) : -1;
+    if (n > 0)
+        outputBytes(&terminal.output, bytes, (size_t)n);
+    else
+        outputText(&terminal.output, on ? mouseReportingOn : mouseReportingOff);
     terminal.mouseReporting = on;
+}
+
+// A capability of the profile, expanded, written at once (the terminal is this layer's).
+void writeCap(ProfileCap cap, const char *fallback, int parameter = -1)
+{
+    const char *text = terminal.profile.cap[cap];
+    char bytes[64];
+    int n = -1;
+    if (text != 0)
+        n = parameter >= 0 ? tparmExpand(text, strlen(text), &parameter, 1, bytes, sizeof bytes)
+                           : tparmPlain(text, strlen(text), bytes, sizeof bytes);
+    int error = 0;
+    if (n >= 0)
+        writeAll(terminal.fd, bytes, (size_t)n, &error);
+    else if (fallback != 0)
+        writeAll(terminal.fd, fallback, strlen(fallback), &error);
+    if (error != 0 && error != EAGAIN)
+        terminalLost();
 }
 
 void restoreModes()
@@ -241,11 +268,9 @@ bool consoleAnswersUtf8()
     // At column 20: an answer that comes too late for this question reaches the key
     // reader as CSI row;21R or row;22R, which no key sends (a modified F3 has 2 to 16 after
     // its 1), so it is dropped there.
-    const char question[] = "\x1b[20G\xC3\xA9\x1b[6n";
-    int error = 0;
-    writeAll(terminal.fd, question, sizeof question - 1, &error);
-    if (error != 0 && error != EAGAIN)
-        terminalLost();
+    writeCap(capHpa, "\x1b[20G", 19);
+    writeString(terminal.fd, "\xC3\xA9");
+    writeCap(capU7, "\x1b[6n");
     int64_t deadline = nowNs() + (int64_t)consoleAnswerWaitMs * 1000000;
     uint8_t held[16];   // what may be the start of the answer
     int heldLength = 0;
@@ -280,7 +305,9 @@ bool consoleAnswersUtf8()
     }
     keepEarly(held, heldLength);
     // One cell in Unicode mode, two in 8-bit mode; both where it is not known.
-    writeString(terminal.fd, column == 21 ? "\x1b[20G\x1b[X\r" : "\x1b[20G\x1b[2X\r");
+    writeCap(capHpa, "\x1b[20G", 19);
+    writeCap(capEch, column == 21 ? "\x1b[X" : "\x1b[2X", column == 21 ? 1 : 2);
+    writeCap(capCr, "\r");
     return column == 21;
 }
 
@@ -372,19 +399,19 @@ void configureTerminal()
         env.xtermVersion = getenv("VTE_VERSION");
     if (env.xtermVersion == 0)
         env.xtermVersion = getenv("KONSOLE_VERSION");
+    TerminalProfile &profile = terminal.profile;
+    profileLoad(&profile, env, getenv("HOME"), getenv("TERMINFO"), getenv("TERMINFO_DIRS"));
     terminal.utf8 = posixLocaleIsUtf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
-    if (!terminal.utf8 && posixTermIsLinuxConsole(env.term)) {
+    if (!terminal.utf8 && profile.linuxConsole) {
         int unicode = consoleKeyboardUnicode(terminal.fd);
         terminal.utf8 = unicode == 1;
         askConsoleMode = unicode < 0 && terminal.fd >= 0;
     }
-    terminal.dumb = env.term != 0 && strcmp(env.term, "dumb") == 0;
     // GNU screen, while its window reports the mouse, holds back a lone Esc until the
     // next key comes: the menu's way out would take two presses there.
-    terminal.mouseUnfit = posixUnderGnuScreen(env);
-    rendererInit(&terminal.renderer, &layerMemory.shadow, terminal.utf8, posixColorMode(env),
-                 screenRows, screenColumns);
-    rendererSetTraits(&terminal.renderer, posixTerminalTraits(env, terminal.utf8));
+    terminal.mouseUnfit = profile.gnuScreen || !profile.mouse;
+    rendererInit(&terminal.renderer, &layerMemory.shadow, &profile, terminal.utf8, screenRows,
+                 screenColumns);
     outputInit(&terminal.output, layerMemory.output, terminalSink, 0);
 }
 
@@ -408,9 +435,18 @@ void takeTerminal()
         return;
     if (terminal.fd < 0)
         noTerminal();
-    if (terminal.dumb) {
+    if (terminal.profile.refusal != 0) {
         // It cannot place the cursor: the screen cannot be shown on it.
-        complain("the terminal (TERM=dumb) cannot show the screen\n");
+        const char *term = terminal.profile.term != 0 ? terminal.profile.term : "";
+        char named[80] = "TERM=";
+        size_t n = strlen(named);
+        for (size_t i = 0; term[i] != 0 && n + 3 < sizeof named; ++i)
+            named[n++] = term[i] >= 0x20 && term[i] < 0x7F ? term[i] : '?';
+        named[n++] = ':';
+        named[n++] = ' ';
+        named[n] = 0;
+        complain("no terminal to draw on (", named, terminal.profile.refusal);
+        writeString(2, ")\n");
         _exit(1);
     }
     if (tcgetattr(terminal.fd, &terminal.savedModes) < 0) {
@@ -427,10 +463,7 @@ void takeTerminal()
         outputFlush(&terminal.output);
         if (consoleAnswersUtf8()) {
             terminal.utf8 = true;
-            terminal.renderer.utf8 = true;
-            TerminalTraits traits = terminal.renderer.traits;
-            traits.lineDrawing = false;
-            rendererSetTraits(&terminal.renderer, traits);
+            rendererSetProfile(&terminal.renderer, &terminal.profile, true);
             inputSetUtf8(true);
         }
     }

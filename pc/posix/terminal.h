@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <termios.h>
 
+#include "profile.h"
 #include "render.h"
 
 struct Terminal {
@@ -19,10 +20,10 @@ struct Terminal {
     struct termios savedModes;    // the modes to give back
     struct termios ourModes;
     bool utf8;
-    bool dumb;                    // TERM=dumb: it cannot place the cursor
+    TerminalProfile profile;      // what it can do and how it is told
     Renderer renderer;
     Output output;
-    bool mouseUnfit;              // GNU screen: with its mouse on, it keeps a lone Esc
+    bool mouseUnfit;              // no mouse reports, or GNU screen (it keeps a lone Esc then)
     bool mouseWanted;             // the program shows the mouse pointer (int 33h, 01h)
     bool mouseReporting;          // the terminal has been told to report the mouse
 };

@@ -11,7 +11,7 @@
 #include "pc/host/screenmodel.h"
 #include "pc/posix/glyphs.h"
 #include "pc/posix/render.h"
-#include "pc/posix/settings.h"
+#include "pc/posix/profile.h"
 #include "vtscreen.h"
 
 namespace {
@@ -76,6 +76,7 @@ struct Harness {
     std::string bytes;
     vt::Screen terminal;
     ColorMode colors;
+    TerminalProfile profile;
 
     static void sink(void *context, const uint8_t *data, size_t length)
     {
@@ -86,10 +87,26 @@ struct Harness {
         : terminal(rows, columns), colors(colors_)
     {
         modelReset();
-        rendererInit(&renderer, &shadow, utf8, colors, rows, columns);
+        // The built-in profile of a terminal of today, with none of the traits.
+        TerminalEnvironment env = {"xterm", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        profileBuild(&profile, env, nullptr);
+        profile.colors = colors;
+        profile.lineDrawing = profile.eraseUncoloured = profile.wrapsAtOnce = false;
+        profile.cursorShape = false;
+        rendererInit(&renderer, &shadow, &profile, utf8, rows, columns);
         outputInit(&output, outputBuffer, sink, this);
         rendererEnter(&renderer, &output);
         rendererBorderSet(&renderer);
+    }
+
+    // What the terminal can be relied on for beyond the colours.
+    void setTraits(bool lineDrawing, bool eraseUncoloured, bool wrapsAtOnce, bool cursorShape)
+    {
+        profile.lineDrawing = lineDrawing;
+        profile.eraseUncoloured = eraseUncoloured;
+        profile.wrapsAtOnce = wrapsAtOnce;
+        profile.cursorShape = cursorShape;
+        rendererSetProfile(&renderer, &profile, renderer.utf8);
     }
 
     std::string update()
@@ -461,7 +478,7 @@ TEST(Renderer, LeavingHandsTheTerminalBack)
     h.bytes.clear();
     // A terminal that takes the cursor's shape gets its own back; a blank model goes back
     // as the terminal's own cleared screen.
-    rendererSetTraits(&h.renderer, TerminalTraits{false, false, false, true});
+    h.setTraits(false, false, false, true);
     rendererEnter(&h.renderer, &h.output);
     outputFlush(&h.output);
     EXPECT_EQ(h.bytes, "\x1b[4 q");
@@ -512,7 +529,9 @@ TEST(Renderer, TheColourFormFollowsTheTerminal)
     for (auto &c : cases) {
         TerminalEnvironment env = {c.term, c.colorTerm, nullptr, c.menuColors, c.sty, c.tmux, nullptr};
         std::string what = std::string(c.term) + " COLORTERM=" + (c.colorTerm ? c.colorTerm : "");
-        ColorMode mode = posixColorMode(env);
+        TerminalProfile profile;
+        profileBuild(&profile, env, nullptr);   // the built-in knowledge, no entry
+        ColorMode mode = profile.colors;
         ASSERT_EQ(mode, c.mode) << what;
         Harness h(25, 80, mode);
         h.update();
@@ -571,7 +590,7 @@ TEST(Renderer, WithoutBackgroundEraseEveryBlankIsWritten)
     for (auto &size : sizes)
         for (bool wrapsAtOnce : {false, true}) {
             Harness h(size[0], size[1]);
-            rendererSetTraits(&h.renderer, TerminalTraits{false, true, wrapsAtOnce, false});
+            h.setTraits(false, true, wrapsAtOnce, false);
             std::mt19937 random(size[0]);
             auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
             drawSampleScreen();
@@ -603,7 +622,7 @@ TEST(Renderer, TheBottomRightCellWithAutowrapOn)
 {
     for (bool wrapsAtOnce : {false, true}) {
         Harness h(25, 80);
-        rendererSetTraits(&h.renderer, TerminalTraits{false, false, wrapsAtOnce, false});
+        h.setTraits(false, false, wrapsAtOnce, false);
         h.terminal.feed("\x1b[?7h");
         drawSampleScreen();   // its last row is full, the last cell included
         std::string sent = h.update();
@@ -619,7 +638,7 @@ TEST(Renderer, TheBottomRightCellWithAutowrapOn)
 TEST(Renderer, FramesThroughTheLineDrawingSet)
 {
     Harness h(25, 80, colorSixteen, false);
-    rendererSetTraits(&h.renderer, TerminalTraits{true, false, false, false});
+    h.setTraits(true, false, false, false);
     drawSampleScreen();
     std::string sent = h.update();
     EXPECT_EQ(h.terminal.cell(21, 0).ch, U'\u250C');
