@@ -61,9 +61,9 @@ struct Family {
     uint16_t traits;
 };
 
-// The first row that TERM matches decides; a TERM that matches none is a terminal of
-// today that speaks ECMA-48 and xterm's modes (the last row). Keep the more particular
-// rows first.
+// Every row that TERM matches adds its traits (screen-256color is GNU screen with 256
+// colours); a TERM that matches none is a terminal of today that speaks ECMA-48 and
+// xterm's modes.
 const Family families[] = {
     {"", matchExact, familyNoLineSet | familyWrapsAtOnce | familyNoShape},
     {"linux", matchExact, familyLinux | familyBoldBright | familyNoShape},
@@ -75,7 +75,7 @@ const Family families[] = {
     {"vt52", matchPrefix, familyNoLineSet | familyWrapsAtOnce | familyNoShape},
     {"-direct", matchContains, familyDirect | familyHas256 | familyEmulator},
     {"256color", matchContains, familyHas256 | familyEmulator},
-    {"screen", matchPrefix, familyScreen | familyEmulator},
+    {"screen", matchPrefix, familyScreen},
     {"tmux", matchPrefix, familyHas256 | familyEmulator},
     {"xterm-kitty", matchPrefix, familyHas256 | familyEmulator},
     {"alacritty", matchPrefix, familyHas256 | familyEmulator},
@@ -107,13 +107,14 @@ bool familyMatches(const Family &family, const char *term)
 // an entry, only what the entry cannot say is taken from here (isDefault: none matched).
 uint16_t familyTraits(const char *term, bool *isDefault)
 {
+    uint16_t traits = 0;
+    *isDefault = true;
     for (const Family &family : families)
         if (familyMatches(family, term)) {
             *isDefault = false;
-            return family.traits;
+            traits |= family.traits;
         }
-    *isDefault = true;
-    return familyEmulator;
+    return *isDefault ? (uint16_t)familyEmulator : traits;
 }
 
 // ---------------------------------------------------------------- the built-in sequences
@@ -181,13 +182,7 @@ bool cursorIsEcma48(const TerminalProfile *p)
     for (auto &s : steps)
         if (p->cap[s.cap] != 0 && !expandsTo(p->cap[s.cap], &three, 1, s.with3))
             return false;
-    struct { ProfileCap cap; const char *text; } ones[] = {
-        {capCuf1, "\x1b[C"}, {capCub1, "\b"}, {capCuu1, "\x1b[A"}, {capCud1, "\n"}};
-    for (auto &s : ones)
-        if (p->cap[s.cap] != 0 && !expandsTo(p->cap[s.cap], 0, 0, s.text) &&
-            !(s.cap == capCub1 && expandsTo(p->cap[s.cap], 0, 0, "\x1b[D")) &&
-            !(s.cap == capCud1 && expandsTo(p->cap[s.cap], 0, 0, "\x1b[B")))
-            return false;
+    // The one-step forms are not sent where the compact forms are: CSI A is CSI 1 A.
     return p->cap[capCr] == 0 || expandsTo(p->cap[capCr], 0, 0, "\r");
 }
 
@@ -326,7 +321,7 @@ void fromFamily(TerminalProfile *p, uint16_t traits)
     p->compactCursor = p->compactSgr = p->compactLineSet = true;
     p->sgrBoldOff = p->sgrReverseOff = p->sgrDefaultColors = true;
     p->lineDrawing = !(traits & familyNoLineSet);
-    p->eraseUncoloured = (traits & familyScreen) != 0;
+    p->eraseUncoloured = false;   // but under GNU screen (profileBuild)
     p->autoMargin = true;
     p->wrapsAtOnce = (traits & familyWrapsAtOnce) != 0;
     p->cursorShape = !(traits & familyNoShape);
@@ -411,7 +406,9 @@ ColorMode entryColors(const TerminalEnvironment &env, const TerminfoEntry *entry
     }
     if (isSet(env.menuColors)) {
         bool chosen;
-        ColorMode asked = userColors(env, mode == colorNone ? colorSixteen : mode, &chosen);
+        bool boldBright = (traits & familyBoldBright) ||
+                          (own == colorBoldBright && !(traits & familyEmulator));
+        ColorMode asked = userColors(env, boldBright ? colorBoldBright : colorSixteen, &chosen);
         if (chosen)
             mode = asked;
     }
@@ -436,6 +433,14 @@ void profileBuild(TerminalProfile *p, const TerminalEnvironment &env, const Term
     const char *term = env.term != 0 ? env.term : "";
     bool isDefault;
     uint16_t traits = familyTraits(term, &isDefault);
+    // Whatever TERM it is given, tmux takes what the emulators of today take; GNU screen
+    // does not (no DECSCUSR, no SGR 90-97 of its own).
+    if (isSet(env.tmux) && !(traits & familyNoShape)) {
+        traits |= familyEmulator;
+        isDefault = false;
+    } else if (traits & familyScreen) {
+        traits &= (uint16_t)~familyEmulator;
+    }
     p->gnuScreen = isSet(env.sty) || ((traits & familyScreen) && !isSet(env.tmux));
     p->linuxConsole = (traits & familyLinux) != 0;
     if (strcmp(term, "dumb") == 0 && entry == 0) {
@@ -455,7 +460,9 @@ void profileBuild(TerminalProfile *p, const TerminalEnvironment &env, const Term
         if (p->refusal != 0)
             return;
         bool entrySets = false;
-        p->colors = entryColors(env, entry, term, traits, p->gnuScreen, &entrySets);
+        // A name of no family: the entry alone says what it can do.
+        p->colors = entryColors(env, entry, term, isDefault ? 0 : traits, p->gnuScreen,
+                                &entrySets);
         if (!entrySets) {
             // The colours the entry does not describe go out in ECMA-48's forms, which
             // the families that get them speak.
@@ -487,6 +494,9 @@ void profileBuild(TerminalProfile *p, const TerminalEnvironment &env, const Term
         if (p->compactSgr && p->colors != colorNone && !entrySets)
             p->sgrDefaultColors = true;
     }
+    // NO_COLOR: no colours whatever the terminal has, the highlight in reverse video.
+    if (isSet(env.noColor))
+        p->colors = colorNone;
     // Where a cursor shape is sent, its end must be too.
     if (p->cap[capSe] == 0)
         p->cursorShape = false;

@@ -324,9 +324,24 @@ static void setPenByCaps(Renderer *r, Output *out, Pen want)
         sendCap(out, capOf(r, capSetab), entryColorIndex(want.bg, r->colors), 0, 1);
 }
 
+// The pen as this terminal can show it: without reverse video the highlight is bold,
+// without bold the bright colours are as the others.
+static Pen shownPen(const Renderer *r, Pen pen)
+{
+    bool hasReverse = capOf(r, capRev) != 0 || capOf(r, capSmso) != 0;
+    bool hasBold = capOf(r, capBold) != 0;
+    if (pen.reverse && !hasReverse) {
+        pen.reverse = 0;
+        pen.bold = 1;
+    }
+    if (pen.bold && !hasBold)
+        pen.bold = 0;
+    return pen;
+}
+
 static void setPen(Renderer *r, Output *out, uint8_t code)
 {
-    Pen want = penOfCode(code, r->colors);
+    Pen want = shownPen(r, penOfCode(code, r->colors));
     r->penCode = code;
     if (r->penKnown && samePen(r->pen, want))
         return;
@@ -703,7 +718,7 @@ static bool cellShown(const Renderer *r, const ScreenCell &cell, int row, int co
 // the right; false where the terminal cannot insert.
 static bool seqPushRight(const Renderer *r, Sequence *s)
 {
-    if (r->profile->compactCursor && capOf(r, capIch) != 0 && capOf(r, capCub1) != 0) {
+    if (r->profile->compactCursor && capOf(r, capIch) != 0 && capOf(r, capCub) != 0) {
         seqText(s, "\x1b[D\x1b[@");
         return true;
     }

@@ -26,8 +26,8 @@ import sys
 import tempfile
 import time
 
-MENU = sys.argv[1]
-SAMPLE = sys.argv[2]
+MENU = os.path.abspath(sys.argv[1])
+SAMPLE = os.path.abspath(sys.argv[2])
 GOLDEN = sys.argv[3] if len(sys.argv) > 3 else None
 
 TERMS = os.environ["CHECK_TERMS"].split() if os.environ.get("CHECK_TERMS") else ["xterm-256color", "xterm", "xterm-mono", "vt100", "vt220", "vt320", "vt52",
@@ -139,9 +139,19 @@ def sgr_units(params):
     return units
 
 
+# The corrections of doc/terminals.md: the emulators take SGR 90-97 (and 100-107) and
+# DECSCUSR whatever their entries say.
+EMULATORS = ("xterm", "rxvt", "putty", "tmux", "xterm-kitty", "alacritty", "foot", "wezterm",
+             "contour", "mlterm", "konsole", "vte", "gnome", "iterm", "st-")
+
+
 class Entry:
     def __init__(self, term):
         self.strings, expanded = oracle(term)
+        if term.startswith(EMULATORS):
+            expanded += [("correction", "\x1b[%dm" % n) for n in
+                         list(range(90, 98)) + list(range(100, 108))]
+            expanded += [("correction", "\x1b[%d q" % n) for n in range(7)]
         self.whole = set()      # whole expansions and their pieces, not CSI
         self.csi = set()        # CSI sequences, normalised
         self.sgr = set()        # SGR units
@@ -191,6 +201,24 @@ class Entry:
         return bad
 
 
+def wait_raw(fd, pid, deadline):
+    """Until menu has the terminal in its mode (typed before, the line discipline would
+    have made a line of the keys: CR a line feed, ^H an erase)."""
+    import termios
+    out = b""
+    while time.monotonic() < deadline:
+        if not termios.tcgetattr(fd)[3] & termios.ICANON:
+            return out, True
+        if select.select([fd], [], [], 0.02)[0]:
+            try:
+                out += os.read(fd, 65536)
+            except OSError:
+                return out, False
+        if os.waitpid(pid, os.WNOHANG)[0]:
+            return out, False
+    return out, False
+
+
 def run(term, keys, menu_file, cwd, env_extra=None, timeout=30.0):
     """menu in a pty of 24 x 80 with keys typed ahead: its output, status, stderr."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd, "TERM": term,
@@ -208,9 +236,10 @@ def run(term, keys, menu_file, cwd, env_extra=None, timeout=30.0):
         os.execve(MENU, [MENU, menu_file], env)
     import fcntl, struct, termios
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-    os.write(fd, keys)
-    out = b""
     deadline = time.monotonic() + timeout
+    out, raw = wait_raw(fd, pid, deadline) if keys else (b"", False)
+    if raw:
+        os.write(fd, keys)
     status = None
     while time.monotonic() < deadline:
         ready, _, _ = select.select([fd], [], [], 0.1)
@@ -267,7 +296,7 @@ def main():
             failures.append("%s: status %s (%s)" % (term, status, err.strip()))
         if bad:
             failures.append("%s: sequences its entry does not define: %r" % (term, sorted(set(bad))[:8]))
-        else:
+        elif status == 0:
             passed += 1
         # The highlight shows by an attribute where the entry has one.
         if entry.attributes and not any(a in output for a in entry.attributes) and \
@@ -319,9 +348,10 @@ def run_until_ran(term, right, menu_file, work, ran):
         os.execve(MENU, [MENU, menu_file], env)
     import fcntl, struct, termios
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-    os.write(fd, right + b"\r")
     deadline = time.monotonic() + 30
-    out = b""
+    out, raw = wait_raw(fd, pid, deadline)
+    if raw:
+        os.write(fd, right + b"\r")
     sent_esc = False
     status = None
     while time.monotonic() < deadline:
