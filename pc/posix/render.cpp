@@ -433,8 +433,8 @@ static void initGlyphs(Renderer *r)
         uint8_t letter = r->lineDrawing ? glyphLineDrawing((uint8_t)c) : 0;
         uint8_t line = letter != 0 ? lineSetCharacter(r, letter) : 0;
         // Nothing of the data goes out as a control: a character the set would show as
-        // one is not taken from it.
-        if (line < 0x20 || line == 0x7F)
+        // one (C0, DEL, C1) is not taken from it.
+        if (line < 0x20 || (line >= 0x7F && line < 0xA0))
             line = 0;
         if (line != 0)
             r->inLineSet[c >> 3] |= (uint8_t)(1u << (c & 7));
@@ -463,10 +463,15 @@ void rendererSetProfile(Renderer *r, const TerminalProfile *profile, bool utf8)
 // state are left alone (the Linux console keeps its own set in G1).
 static void switchLineSet(Renderer *r, Output *out, bool on)
 {
-    if (r->profile->compactLineSet)
+    if (r->profile->compactLineSet) {
         outputText(out, on ? "\x1b(0" : "\x1b(B");
-    else
+    } else {
+        if (on && !r->lineSetsReady) {
+            sendCap(out, capOf(r, capEnacs));
+            r->lineSetsReady = true;
+        }
         sendCap(out, capOf(r, on ? capSmacs : capRmacs));
+    }
     r->lineSet = on;
 }
 
@@ -890,9 +895,9 @@ void rendererEnter(Renderer *r, Output *out)
         sendCap(out, capOf(r, capSs), 4, 0, 1);
     // The keypad transmits: the keys send what the entry says they send.
     sendCap(out, capOf(r, capSmkx));
-    // Where the line-drawing set is switched by a shift, the sets are first designated.
-    if (r->lineDrawing && !r->profile->compactLineSet)
-        sendCap(out, capOf(r, capEnacs));
+    // Where the line-drawing set is switched by a shift, the sets are designated before
+    // it is first used.
+    r->lineSetsReady = false;
 }
 
 bool modelIsBlank(const ScreenModel *model)

@@ -60,6 +60,7 @@ struct Renderer {
     ColorMode colors;                // the profile's
     bool lineDrawing;                // frames and blocks through the terminal's line-drawing set
     bool lineSet;                    // the terminal's G0 is its line-drawing set
+    bool lineSetsReady;              // the entry's enacs has been sent since the terminal was taken
     int rows, columns;               // of the terminal
     bool shadowValid;                // false: the terminal's contents are unknown
     bool borderKnown;                // the program has set the border colour

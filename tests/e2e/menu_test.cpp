@@ -341,7 +341,9 @@ TEST(MenuMouse, ClicksAndTheWheelThroughTheTerminal)
     };
     ASSERT_TRUE(waitUntil(term, [&](const Terminal &t) { return menuProblem(t, file, 0); }));
     ASSERT_TRUE(bar(0));
-    EXPECT_NE(term.output().find("\x1b[?1006h"), std::string::npos) << "the SGR form asked for";
+    EXPECT_TRUE(term.output().find("\x1b[?1006h") != std::string::npos ||
+                term.output().find("\x1b[?1006;1000h") != std::string::npos)
+        << "the SGR form asked for";
 
     // Malformed: no key comes of it (its '3' or 'M' would move to "3d" or "Mark").
     term.sendKeys("\x1b[<0;;23M\x1b[<0;5;0M\x1b[<0;5M");
@@ -678,7 +680,8 @@ const CharsetCase charsetCases[] = {
      "xterm-256color", U'\u2554', U'\u2550'},
     {"NoLocaleAtAll", {{"LC_ALL", unset}, {"LANG", unset}}, "xterm-256color", U'\u250C', U'\u2500'},
     {"Latin1", {{"LC_ALL", unset}, {"LANG", "de_DE.ISO-8859-1"}}, "screen", U'\u250C', U'\u2500'},
-    {"NoLineDrawingSet", {{"LC_ALL", "C"}}, "ansi", U'+', U'='},
+    // A PC console's ANSI that the host has no entry for: the family's ASCII stand-ins.
+    {"NoLineDrawingSet", {{"LC_ALL", "C"}}, "pcansi-nosuch", U'+', U'='},
     // TERM=linux where the console's keyboard mode cannot be asked (a pty): the console is
     // asked by the cursor, and the emulator's answer is a UTF-8 terminal's. The other
     // answers: MenuConsoleQuestion.
@@ -794,7 +797,8 @@ TEST_P(MenuConsoleQuestion, TheAnswerChoosesTheGlyphs)
         return barProblem(t, sample, c.highlighted);
     }));
     // What was written is erased at once, over the cells it took, before the screen.
-    std::string erase = c.utf8 ? "\x1b[20G\x1b[X\r" : "\x1b[20G\x1b[2X\r";
+    // (By the linux entry's hpa, ech and cr.)
+    std::string erase = c.utf8 ? "\x1b[20G\x1b[1X\r" : "\x1b[20G\x1b[2X\r";
     EXPECT_EQ(term.output().find(question + erase), 0u);
     EXPECT_EQ(term.output().find("\x1b[6n", question.size()), std::string::npos);
     if (!c.utf8) {

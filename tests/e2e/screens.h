@@ -6,6 +6,7 @@
 
 #include "harness.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -94,9 +95,16 @@ inline std::string frameProblem(const Terminal &t, int top, int left, int bottom
 
 // Whether the program has left the terminal's mouse reports on, by the last switch of
 // them in its output.
+// Both forms count: the modes one by one, or in one sequence as the entry's XM has them.
 inline bool mouseReportingOn(const std::string &output)
 {
-    size_t on = output.rfind("\x1b[?1000h"), off = output.rfind("\x1b[?1000l");
+    auto last = [&](const char *a, const char *b) {
+        size_t x = output.rfind(a), y = output.rfind(b);
+        if (x == std::string::npos)
+            return y;
+        return y == std::string::npos ? x : std::max(x, y);
+    };
+    size_t on = last("\x1b[?1000h", "\x1b[?1006;1000h"), off = last("\x1b[?1000l", "\x1b[?1006;1000l");
     return on != std::string::npos && (off == std::string::npos || off < on);
 }
 

@@ -58,9 +58,14 @@ std::string controlProblem(const std::string &bytes, bool utf8)
         if (c == 0x1B) {
             if (i + 1 >= n)
                 return problem(i, 1, "an escape cut short");
-            // The line-drawing set in G0 and back to ASCII: the only escapes that are no CSI.
+            // The line-drawing set in G0 and back to ASCII, and the keypad's modes (its
+            // entry's smkx and rmkx): the only escapes that are no CSI.
             if (bytes[i + 1] == '(' && i + 2 < n && (bytes[i + 2] == '0' || bytes[i + 2] == 'B')) {
                 i += 3;
+                continue;
+            }
+            if (bytes[i + 1] == '=' || bytes[i + 1] == '>') {
+                i += 2;
                 continue;
             }
             if (bytes[i + 1] != '[')
@@ -81,8 +86,10 @@ std::string controlProblem(const std::string &bytes, bool utf8)
             if (!intermediates.empty())
                 ok = intermediates == " " && final == 'q' && (params == "4" || params == "0");   // the cursor's shape
             else if (final == 'h' || final == 'l')
-                // The cursor, autowrap, and the mouse reports of the wait on the bar.
-                ok = params == "?25" || params == "?7" || params == "?1000" || params == "?1006";
+                // The cursor, autowrap, the cursor keys' mode, and the mouse reports of the
+                // wait on the bar (apart, or as the entry's XM has them in one).
+                ok = params == "?25" || params == "?7" || params == "?1" || params == "?1000" ||
+                     params == "?1006" || params == "?1006;1000";
             else if (privateMarks)
                 ok = false;
             else
