@@ -61,7 +61,8 @@ static void writeHelp(const HostStart *host)
         writeText(1, "  COMSPEC            the command interpreter, run as COMSPEC /c LINE\n");
     writeText(1, "  PATH               where the menu file is looked for after its name\n"
                  "  MENU_PACE          the title's pace in characters a second (default 400;\n"
-                 "                     0 or off: at once)\n");
+                 "                     0 or off: at once)\n"
+                 "  MENU_MOUSE         0: the mouse left alone (no clicks, no wheel)\n");
     if (host->shellConventions)
         writeText(1, "  MENU_TRUST         full names of menu files, separated by ':', used\n"
                      "                     although another user could have written them\n"
@@ -70,7 +71,13 @@ static void writeHelp(const HostStart *host)
                      "  TMOUT              seconds without a key at the menu bar after which\n"
                      "                     menu leaves as with Esc\n"
                      "  NO_COLOR           set and not empty: no colours\n"
-                     "  TERM               the terminal's type\n");
+                     "  MENU_COLORS        16: the terminal's own 16 colours instead of the PC's\n"
+                     "                     (256, 24bit: those forms of the PC's)\n"
+                     "  COLORTERM          truecolor or 24bit: the PC's colours in 24-bit colour\n"
+                     "  TERM               the terminal's type\n"
+                     "  LC_ALL, LC_CTYPE, LANG\n"
+                     "                     the first set and not empty: UTF-8 glyphs when it\n"
+                     "                     names UTF-8, else the terminal's line-drawing set\n");
 }
 
 int16_t programHostMain(int16_t argc, char **argv, const HostStart *host)

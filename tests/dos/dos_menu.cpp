@@ -92,12 +92,20 @@ INSTANTIATE_TEST_SUITE_P(Registers, DosNotice, ::testing::Bool(), runName);
 
 TEST_P(DosMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
 {
-    const std::vector<uint16_t> script = {right, tab, shiftTab, end, home, left, letter('r'),
-                                          letter('s'), letter('l'), space, letter('x'), esc};
-    // Where the highlight (and the cursor) stands at each wait: Ledger 3, Reports 11,
-    // SET 20, Directory 25.
-    const std::vector<int> highlightColumn = {3, 11, 20, 11, 25, 3, 25, 11, 20, 3, 11, 11};
-    const std::vector<int> labelLength = {6, 7, 3, 7, 9, 6, 9, 7, 3, 6, 7, 7};
+    // The label highlighted at each wait (the cursor at its first column), and the key
+    // then given.
+    struct Label { int column, width; };
+    const Label ledger = {3, 6}, reports = {11, 7}, set = {20, 3}, directory = {25, 9};
+    struct Step { const Label &at; uint16_t key; };
+    const Step steps[] = {
+        {ledger, right},          {reports, tab},          {set, shiftTab},
+        {reports, end},           {directory, home},       {ledger, left},
+        {directory, letter('r')}, {reports, letter('s')}, {set, letter('l')},
+        {ledger, space},          {reports, letter('x')}, {reports, esc},
+    };
+    std::vector<uint16_t> script;
+    for (const Step &s : steps)
+        script.push_back(s.key);
 
     DosBox box("walk", GetParam());
     box.put("VT7100.DAT", workedExample);
@@ -121,9 +129,9 @@ TEST_P(DosMenu, WorkedExampleAndKeyWalkMatchTheInMemoryPc)
     for (size_t i = 0; i < waits.size(); ++i) {
         std::string where = "wait " + std::to_string(i);
         EXPECT_EQ(waits[i].cursorRow, 22) << where;
-        EXPECT_EQ(waits[i].cursorColumn, highlightColumn[i]) << where;
-        EXPECT_EQ(waits[i].attribute(22, highlightColumn[i]), 0x31) << where;
-        EXPECT_EQ(highlightedCells(waits[i], 22, 0x31), labelLength[i]) << where;
+        EXPECT_EQ(waits[i].cursorColumn, steps[i].at.column) << where;
+        EXPECT_EQ(waits[i].attribute(22, steps[i].at.column), 0x31) << where;
+        EXPECT_EQ(highlightedCells(waits[i], 22, 0x31), steps[i].at.width) << where;
         expectSameScreen(waits[i], simScreenAtWait(workedExample, script, i), where);
     }
 

@@ -12,6 +12,7 @@ struct Decoded {
     KeyStatus status;
     uint16_t key;
     size_t consumed;
+    MouseReport mouse;   // of keyMouse
 };
 
 // Feeds input to the layer's key input as the terminal would: a byte whenever it asks for
@@ -36,8 +37,10 @@ std::vector<Decoded> decodeAll(const std::string &input, std::vector<int> *waits
             continue;
         }
         EXPECT_GE(step.consumed, 1);
-        out.push_back({step.want == inputKey ? keyComplete : keyDiscarded, step.key,
-                       step.consumed});
+        KeyStatus status = step.want == inputKey     ? keyComplete
+                           : step.want == inputMouse ? keyMouse
+                                                     : keyDiscarded;
+        out.push_back({status, step.key, step.consumed, step.mouse});
     }
     return out;
 }
@@ -203,7 +206,7 @@ TEST(Keys, BytesHeldForTheNextKey)
 TEST(Keys, UnknownSequencesAreTakenWholeAndGiveNothing)
 {
     const char *unknown[] = {
-        "\x1b[99~", "\x1b[200~", "\x1b[?1;2c", "\x1b[<0;10;5M", "\x1b[I", "\x1b[O",
+        "\x1b[99~", "\x1b[200~", "\x1b[?1;2c", "\x1b[I", "\x1b[O",
         "\x1b[12;40R", "\x1bOX", "\x1b[[Z", "\x1b[1;2;3;4;5;6;7q", "\x1b[2 q",
     };
     for (const char *u : unknown) {
@@ -267,6 +270,35 @@ TEST(Keys, MouseReports)
     EXPECT_EQ(keysOf("a\x1b[<0;10;5Mb\x1b[<0;10;5mc"),
               (std::vector<uint16_t>{0x1E61, 0x3062, 0x2E63}));
     EXPECT_TRUE(keysOf("\x1b[<0;10;").empty());
+}
+
+// Through the input as the terminal gives it, byte by byte: each report is one mouse
+// step that takes exactly its bytes, with its fields, and the keys around it stay keys.
+TEST(Keys, MouseReportsThroughTheInput)
+{
+    struct Report { const char *bytes; uint16_t code, row, column; bool press; };
+    const Report reports[] = {
+        {"\x1b[<0;10;5M", 0, 4, 9, true},
+        {"\x1b[<0;10;5m", 0, 4, 9, false},
+        {"\x1b[<64;1;25M", 64, 24, 0, true},     // the wheel
+        {"\x1b[<32;80;1M", 32, 0, 79, true},     // motion with the button held
+        {"\x1b[M !!", 0, 0, 0, true},            // the older form
+    };
+    for (const Report &r : reports) {
+        std::string bytes = std::string("a") + r.bytes + "b";
+        auto all = decodeAll(bytes);
+        ASSERT_EQ(all.size(), 3u) << r.bytes + 1;
+        EXPECT_EQ(all[0].status, keyComplete) << r.bytes + 1;
+        EXPECT_EQ(all[0].key, 0x1E61) << r.bytes + 1;
+        EXPECT_EQ(all[1].status, keyMouse) << r.bytes + 1;
+        EXPECT_EQ(all[1].consumed, strlen(r.bytes)) << r.bytes + 1;
+        EXPECT_EQ(all[1].mouse.code, r.code) << r.bytes + 1;
+        EXPECT_EQ(all[1].mouse.row, r.row) << r.bytes + 1;
+        EXPECT_EQ(all[1].mouse.column, r.column) << r.bytes + 1;
+        EXPECT_EQ(all[1].mouse.press, r.press) << r.bytes + 1;
+        EXPECT_EQ(all[2].status, keyComplete) << r.bytes + 1;
+        EXPECT_EQ(all[2].key, 0x3062) << r.bytes + 1;
+    }
 }
 
 TEST(Keys, CharactersBeyondAscii)

@@ -70,11 +70,12 @@ struct MenuBarTest : ::testing::Test {
 
 TEST_F(MenuBarTest, LabelsStandTwoColumnsApartAndOnlyLabelsAreWritten)
 {
-    for (int c = 0; c < 80; ++c) {
-        setCursor(22, c);
-        writeRepeated('.', 0x5A, 1);
-    }
-    sim.events.clear();
+    // The whole screen filled, so that a stray cell anywhere shows.
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            setCursor((int16_t)r, (int16_t)c);
+            writeRepeated('.', 0x5A, 1);
+        }
     freeSpaceLowWater = 0xFFFF;
     ring({"Ledger ledger.exe /m", "Reports report /all", "SET COLOR FOREGRND LIGHT BLUE",
           "Directory dir /p"});
@@ -89,7 +90,13 @@ TEST_F(MenuBarTest, LabelsStandTwoColumnsApartAndOnlyLabelsAreWritten)
         bool label = simCharacter(22, c) != '.';
         EXPECT_EQ(simAttribute(22, c), label ? normalAttribute : 0x5A) << c;
     }
-    EXPECT_EQ(simEventsOf(SimCall::writeCharAttr).size(), 6u + 7 + 3 + 9);
+    for (int r = 0; r < 25; ++r) {
+        if (r == 22)
+            continue;
+        EXPECT_EQ(simRowText(r), std::string(80, '.')) << r;
+        for (int c = 0; c < 80; ++c)
+            EXPECT_EQ(simAttribute(r, c), 0x5A) << r << "," << c;
+    }
 }
 
 TEST_F(MenuBarTest, TheGuardComesBeforeAnyDrawing)
