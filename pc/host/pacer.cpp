@@ -10,10 +10,10 @@
 //   when they come in the same step; a step boundary after a share f of the picture
 //   separates about 2f(1-f) of its neighbours, each at the price of a cursor move or a
 //   rewritten cell. Steps that stop at an eighth of the reveal keep that share small
-//   (at most about 2/9), so the reveal costs a little over its final screen alone, at any
-//   speed; halves would cost a quarter more, and the ten-millisecond steps of a fast line
-//   two and a half times. The line carries the steps one after the other, so sleeping
-//   between them would only leave it idle.
+//   (about 2/9), so the reveal costs a little over its final screen alone at any speed;
+//   two halves would come near a quarter more, and the ten-millisecond steps of a fast
+//   line cost two and a half times the final screen. The line carries the steps one after
+//   the other, so sleeping between them would only leave it idle.
 #include "pacer.h"
 
 #include "screenmodel.h"

@@ -26,7 +26,8 @@
 // (the line's own speed shows them one after the other): those of the reveal's first
 // eighth of a second at its pace, doubling (a 32nd, a 16th, an 8th), then the rest with
 // whatever the program draws next. Cells of one step that touch go out as one run; the
-// steps add about a tenth to the bytes of the final screen alone.
+// steps add about a seventh to the bytes of the final screen alone (make bench, the
+// slow-line table), where ten-millisecond steps would add one and a half times them.
 //
 // Pure: the caller passes the clock, and sleeps for what it is told (the POSIX layer
 // acting on signals meanwhile; the Windows layer sleeps it whole, a control event left
