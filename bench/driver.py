@@ -318,20 +318,37 @@ _DECCKM = re.compile(rb"\x1b\[\?([0-9;]*)([hl])")
 class Session:
     """One run of a program in a pty of its own."""
 
-    def __init__(self, argv, env, cwd):
+    def __init__(self, argv, env, cwd, baud=None):
+        """baud: the pty's speed is set to it (cfsetospeed), and the reader passes the
+        bytes on at that rate, ten bits a byte, as a serial line would carry them; each
+        is stamped when it has arrived."""
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        if baud is not None:
+            modes = termios.tcgetattr(slave)
+            modes[4] = modes[5] = getattr(termios, f"B{baud}")
+            termios.tcsetattr(slave, termios.TCSANOW, modes)
         self.slave = slave
         slaveName = os.ttyname(slave)
         readEnd, writeEnd = os.pipe()
         self.reader = os.fork()
         if self.reader == 0:
             os.close(readEnd)
+            # The line's bytes in pieces of about 10 ms of it; what the line has not yet
+            # carried waits in the pty, as in a serial port's buffer.
+            rate = None if baud is None else baud / 10.0
+            piece = 65536 if rate is None else max(1, int(rate / 100))
+            lineFree = 0.0
             try:
                 while True:
-                    data = os.read(self.master, 65536)
+                    data = os.read(self.master, piece)
                     if not data:
                         break
+                    if rate is not None:
+                        lineFree = max(lineFree, time.monotonic()) + len(data) / rate
+                        wait = lineFree - time.monotonic()
+                        if wait > 0:
+                            time.sleep(wait)
                     stamp = time.monotonic_ns()
                     frame = struct.pack("<QI", stamp, len(data)) + data
                     while frame:

@@ -22,6 +22,11 @@ void hostVideoInit(int pace)
     pacerInit(&pacer, pace);
 }
 
+void hostVideoLineSpeed(long baud)
+{
+    pacerSetLine(&pacer, baud);
+}
+
 void hostVideoStopPacing()
 {
     pacerStop(&pacer);
@@ -79,10 +84,11 @@ void videoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count)
     hostVideoEnter();
     int cell = screenModel.cursorRow * screenColumns + screenModel.cursorColumn;
     modelWriteCharAttr(character, attribute, count);
-    int64_t pause = pacerAfterWrite(&pacer, cell, count, nowNs);
-    if (pause > 0) {
+    PacerStep step = pacerAfterWrite(&pacer, cell, count, nowNs);
+    if (step.show) {
         flushScreen();
-        pauseFor(pause);
+        if (step.sleepNs > 0)
+            pauseFor(step.sleepNs);
     }
 }
 

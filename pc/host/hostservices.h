@@ -16,6 +16,10 @@
 
 // The reveal's pace in cells a second (settings.h), before the first video call.
 void hostVideoInit(int pace);
+// The output speed of the line the screen is drawn over, in bits a second, 0 when not
+// known; the reveal fits its steps to it (pacer.h). A layer that never calls it (the
+// Windows console) draws as on a fast line.
+void hostVideoLineSpeed(long baud);
 // A key or character read, a command or the end: the reveal is over.
 void hostVideoStopPacing();
 

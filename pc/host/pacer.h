@@ -18,6 +18,17 @@
 // (host_pacer_contract.cpp) runs the launcher's title through the in-memory PC and checks
 // that its reveal is paced.
 //
+// The line the screen is drawn over: where the layer knows its speed (a serial line, a
+// modem, a console server; pacerSetLine) and it is slower than fastLineBaud, the line
+// cannot carry a reveal of scattered cells in about a second: each cell shown on its own
+// needs a cursor move of its own, and the reveal would cost several times the bytes of
+// its final screen. There the reveal goes out in a few steps instead, without a sleep
+// (the line's own speed shows them one after the other): those of the reveal's first
+// eighth of a second at its pace, doubling (a 32nd, a 16th, an 8th), then the rest with
+// whatever the program draws next. Cells of one step that touch go out as one run; the
+// steps add about a seventh to the bytes of the final screen alone (make bench, the
+// slow-line table), where ten-millisecond steps would add one and a half times them.
+//
 // Pure: the caller passes the clock, and sleeps for what it is told (the POSIX layer
 // acting on signals meanwhile; the Windows layer sleeps it whole, a control event left
 // pending for its next read). The
@@ -30,7 +41,8 @@
 enum {
     defaultPace = 400,            // scattered cells a second: the title in about a second
     pacerSliceNs = 10000000,      // the pacer sleeps in steps of at least 10 ms
-    pacerBacklogNs = 50000000     // and never catches up more than 50 ms at once
+    pacerBacklogNs = 50000000,    // and never catches up more than 50 ms at once
+    fastLineBaud = 38400          // a line at least this fast carries the reveal as it is
 };
 
 struct Pacer {
@@ -39,16 +51,28 @@ struct Pacer {
     int64_t intervalNs;
     int64_t clock;               // when the last paced cell is due
     int lastEnd;                 // the cell after the last write
+    long lineBaud;               // the line's output speed in bits a second; 0 not known
+    int cells;                   // scattered cells since the reveal was armed
+    int64_t nextStepNs;          // slow line: the reveal's own time at which a step ends
 };
 
-// cellsPerSecond 0 (or less) never paces.
+// What the caller does after a write: show (bring the screen up to date, a step of the
+// reveal ends there), then sleep sleepNs (0: go on at once).
+struct PacerStep {
+    bool show;
+    int64_t sleepNs;
+};
+
+// cellsPerSecond 0 (or less) never paces. The line's speed is not known.
 void pacerInit(Pacer *pacer, int cellsPerSecond);
+// The output speed of the line the screen is drawn over, in bits a second (0: not known,
+// as fast as the reveal needs).
+void pacerSetLine(Pacer *pacer, long baud);
 // After videoScrollUp: arms on a blank of the whole screen.
 void pacerAfterScroll(Pacer *pacer, uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom,
                       uint8_t right, int64_t (*now)());
-// After videoWriteCharAttr of count cells from cell (row * 80 + column): the nanoseconds
-// to sleep before the program goes on (the screen brought up to date first), or 0.
-int64_t pacerAfterWrite(Pacer *pacer, int cell, uint16_t count, int64_t (*now)());
+// After videoWriteCharAttr of count cells from cell (row * 80 + column).
+PacerStep pacerAfterWrite(Pacer *pacer, int cell, uint16_t count, int64_t (*now)());
 void pacerStop(Pacer *pacer);
 
 #endif

@@ -4,6 +4,7 @@
 // The layer, by concern (each file opens with what it does and why):
 //   terminal   /dev/tty, its modes, lending it and taking it back, the renderer's output,
 //              raw writes, acting on signals, where the prompt comes after the end
+//   linespeed  the speed of the line the terminal is on, which the pacer fits the reveal to
 //   input      terminal bytes to keys: the byte buffer and the lone Esc's wait (pure)
 //   keys       the key decoder (pure; the PC's key codes in pc/host/pckeys, shared with
 //              Windows)

@@ -61,9 +61,11 @@
 
 #include "../../lib/heap.h"
 #include "../host/dataarea.h"
+#include "../host/hostservices.h"
 #include "../host/screenmodel.h"
 #include "blocks.h"
 #include "input.h"
+#include "linespeed.h"
 #include "settings.h"
 #include "signals.h"
 #include "tparm.h"
@@ -457,6 +459,7 @@ void takeTerminal()
         noTerminal();
     }
     makeOurModes();
+    hostVideoLineSpeed(lineSpeedOf(&terminal.savedModes));
     applyOurModes();
     if (askConsoleMode) {
         askConsoleMode = false;

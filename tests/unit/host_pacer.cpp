@@ -18,28 +18,46 @@ struct Call {
     uint16_t count;    // write
 };
 
-// Runs the calls through a pacer at 400 cells a second, sleeping as it says; the time slept.
-int64_t pacedTime(const std::vector<Call> &calls, int pace = defaultPace)
+// What a run of calls made the pacer do: the time it slept, and the writes after which
+// it had the screen shown (the steps of the reveal), each with its sleep.
+struct Paced {
+    int64_t slept = 0;
+    std::vector<std::pair<size_t, int64_t>> steps;   // index of the call, sleep
+};
+
+// Runs the calls through a pacer on a line of the given speed (0: not known), sleeping as
+// it says.
+Paced pacedRun(const std::vector<Call> &calls, int pace = defaultPace, long baud = 0)
 {
     Pacer pacer;
     pacerInit(&pacer, pace);
+    pacerSetLine(&pacer, baud);
     fakeNow = 1000000000;
-    int64_t slept = 0;
-    for (const Call &c : calls) {
+    Paced paced;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const Call &c = calls[i];
         switch (c.kind) {
         case Call::blank: pacerAfterScroll(&pacer, 0, 0, 0, 24, 79, fakeClock); break;
         case Call::scroll: pacerAfterScroll(&pacer, 1, 0, 0, 24, 79, fakeClock); break;
         case Call::write: {
-            int64_t pause = pacerAfterWrite(&pacer, c.cell, c.count, fakeClock);
-            EXPECT_TRUE(pause == 0 || pause >= pacerSliceNs) << pause;
-            fakeNow += pause;
-            slept += pause;
+            PacerStep step = pacerAfterWrite(&pacer, c.cell, c.count, fakeClock);
+            EXPECT_TRUE(step.sleepNs == 0 || step.sleepNs >= pacerSliceNs) << step.sleepNs;
+            EXPECT_TRUE(step.show || step.sleepNs == 0);
+            if (step.show)
+                paced.steps.push_back({i, step.sleepNs});
+            fakeNow += step.sleepNs;
+            paced.slept += step.sleepNs;
             break;
         }
         case Call::stop: pacerStop(&pacer); break;
         }
     }
-    return slept;
+    return paced;
+}
+
+int64_t pacedTime(const std::vector<Call> &calls, int pace = defaultPace)
+{
+    return pacedRun(calls, pace).slept;
 }
 
 // n single cells, each away from the last.
@@ -104,11 +122,70 @@ TEST(Pacer, AProgramHeldUpCatchesUpNoMoreThanTheBacklog)
     int cells = 0;
     // The cells that come without a sleep are those of the backlog (and one slice).
     while (slept == 0 && cells < 1000) {
-        slept = pacerAfterWrite(&pacer, (cells * 7) % 2000, 1, fakeClock);
+        slept = pacerAfterWrite(&pacer, (cells * 7) % 2000, 1, fakeClock).sleepNs;
         ++cells;
     }
     EXPECT_LE(cells, (pacerBacklogNs + pacerSliceNs) / step + 1);
     EXPECT_GE(cells, pacerBacklogNs / step);
+}
+
+std::vector<Call> reveal(int cells)
+{
+    return std::vector<Call>{{Call::blank, 0, 0}} + scattered(cells) +
+           std::vector<Call>{{Call::write, 21 * 80, 80}, {Call::stop, 0, 0}};
+}
+
+TEST(Pacer, ALineOfAtLeast38400BaudIsPacedAsOneOfUnknownSpeed)
+{
+    const Paced known = pacedRun(reveal(400));
+    ASSERT_GE(known.steps.size(), 90u);
+    for (long baud : {38400L, 57600L, 115200L, 4000000L}) {
+        Paced paced = pacedRun(reveal(400), defaultPace, baud);
+        EXPECT_EQ(paced.steps, known.steps) << baud;
+    }
+}
+
+TEST(Pacer, ASlowLineGetsTheRevealInFewStepsWithoutSleeping)
+{
+    // At the default pace the steps end with the reveal's 13th, 25th and 50th cell (a
+    // 32nd, a 16th and an 8th of its second); the rest goes with what follows.
+    const std::vector<Call> calls = reveal(400);
+    for (long baud : {50L, 2400L, 9600L, 19200L, 38399L}) {
+        Paced paced = pacedRun(calls, defaultPace, baud);
+        EXPECT_EQ(paced.slept, 0) << baud;
+        std::vector<size_t> at;
+        for (const auto &step : paced.steps)
+            at.push_back(step.first);
+        EXPECT_EQ(at, (std::vector<size_t>{13, 25, 50})) << baud;
+    }
+    // The steps are the reveal's: armed again by the next blank, none after its end.
+    Paced twice = pacedRun(calls + scattered(400) + calls, defaultPace, 9600);
+    ASSERT_EQ(twice.steps.size(), 6u);
+    EXPECT_EQ(twice.steps[3].first, calls.size() + 400 + 13);
+}
+
+TEST(Pacer, ASlowLinesStepsFollowThePace)
+{
+    const struct {
+        int pace;
+        std::vector<size_t> at;   // calls after which a step ends
+    } cases[] = {
+        // Slower: fewer cells to each step. Faster: the first eighth second is within one
+        // cell of the start, or not reached at all: a reveal at once, as today there.
+        {100, {4, 7, 13}},
+        {defaultPace * 2, {25, 50, 100}},
+        {10, {1, 2}},
+        {1000000, {}},
+    };
+    for (const auto &c : cases) {
+        Paced paced = pacedRun(reveal(400), c.pace, 2400);
+        std::vector<size_t> at;
+        for (const auto &step : paced.steps)
+            at.push_back(step.first);
+        EXPECT_EQ(at, c.at) << c.pace;
+        EXPECT_EQ(paced.slept, 0);
+    }
+    EXPECT_TRUE(pacedRun(reveal(400), 0, 2400).steps.empty()) << "pacing off";
 }
 
 // MENU_PACE as both host layers read it.

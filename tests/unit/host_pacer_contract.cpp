@@ -16,28 +16,31 @@ struct Reveal {
     int64_t pacedNs = 0;     // the time the pacer held the program up
     int pacedCells = 0;      // writes that cost a step
     bool pacingAtKey = false;   // still paced when the program read a key
+    std::vector<std::pair<size_t, int64_t>> shown;   // event after which, and the sleep
 };
 
-Reveal revealOf(const std::vector<SimEvent> &events)
+Reveal revealOf(const std::vector<SimEvent> &events, long baud = 0)
 {
     Reveal reveal;
     Pacer pacer;
     pacerInit(&pacer, defaultPace);
+    pacerSetLine(&pacer, baud);
     fakeNow = 0;
-    for (const SimEvent &e : events) {
+    for (size_t i = 0; i < events.size(); ++i) {
+        const SimEvent &e = events[i];
         switch (e.call) {
         case SimCall::scrollUp:
             pacerAfterScroll(&pacer, (uint8_t)e.a, (uint8_t)e.c, (uint8_t)e.d, (uint8_t)e.e,
                              (uint8_t)e.f, fakeClock);
             break;
         case SimCall::writeCharAttr: {
-            bool armed = pacer.armed;
-            int64_t before = pacer.clock;
-            int64_t pause = pacerAfterWrite(&pacer, e.d * 80 + e.e, (uint16_t)e.c, fakeClock);
-            if (armed && pacer.armed && pacer.clock != before)
-                ++reveal.pacedCells;
-            fakeNow += pause;
-            reveal.pacedNs += pause;
+            int before = pacer.cells;
+            PacerStep step = pacerAfterWrite(&pacer, e.d * 80 + e.e, (uint16_t)e.c, fakeClock);
+            reveal.pacedCells += pacer.cells - before;
+            if (step.show)
+                reveal.shown.push_back({i, step.sleepNs});
+            fakeNow += step.sleepNs;
+            reveal.pacedNs += step.sleepNs;
             break;
         }
         case SimCall::readKey:
@@ -73,6 +76,34 @@ TEST(PacerContract, TheTitlesRevealIsPacedAndEndsAtTheMenu)
         EXPECT_FALSE(reveal.pacingAtKey);
         std::printf("the title's reveal: %d cells paced, %.2f s at %d cells a second\n",
                     reveal.pacedCells, reveal.pacedNs / 1e9, (int)defaultPace);
+    }
+}
+
+// The same title over lines of several speeds: a slow one shows it in a few steps and
+// never sleeps; one of 38400 baud or more, as one of unknown speed.
+TEST(PacerContract, TheRevealFitsTheLine)
+{
+    const uint16_t times[][2] = {{0x0C1E, 0x2A37}, {0x0800, 0x0001}};
+    for (const auto &time : times) {
+        simReset();
+        sim.timeCx = time[0];
+        sim.timeDx = time[1];
+        sim.files["menu.dat"] = "first\nsecond\n";
+        sim.keys = {simKey::esc};
+        ASSERT_EQ(simRun({"menu.dat"}), 0) << sim.standardError;
+        const Reveal unknown = revealOf(sim.events);
+        for (long baud : {38400L, 115200L})
+            EXPECT_EQ(revealOf(sim.events, baud).shown, unknown.shown) << baud;
+        for (long baud : {2400L, 9600L, 19200L}) {
+            Reveal slow = revealOf(sim.events, baud);
+            EXPECT_EQ(slow.pacedNs, 0) << baud;
+            EXPECT_EQ(slow.pacedCells, unknown.pacedCells);
+            EXPECT_FALSE(slow.pacingAtKey);
+            // The rest of the picture goes out with the menu, at the key read.
+            ASSERT_EQ(slow.shown.size(), 3u) << baud;
+            EXPECT_LT(slow.shown.back().first, unknown.shown[unknown.shown.size() / 4].first);
+        }
+        EXPECT_GE(unknown.shown.size(), 80u);
     }
 }
 
