@@ -145,6 +145,12 @@ const char *const capNames[capCount] = {
 
 // ---------------------------------------------------------------- from an entry
 
+// The capabilities while the profile is made: in the entry's bytes or the built-in
+// table; what is kept is copied into the profile's pool at the end.
+struct Caps {
+    const char *at[capCount];
+};
+
 const char *keep(TerminalProfile *p, const char *text, size_t length)
 {
     if (p->poolUsed + length + 1 > profilePoolSize)
@@ -172,18 +178,18 @@ bool expandsTo(const char *cap, const int *parameters, int count, const char *ex
 }
 
 // The cursor capabilities it has are ECMA-48's: the compact forms say the same.
-bool cursorIsEcma48(const TerminalProfile *p)
+bool cursorIsEcma48(const Caps *caps)
 {
     const int at[2] = {4, 9}, three = 3;
-    if (!expandsTo(p->cap[capCup], at, 2, "\x1b[5;10H"))
+    if (!expandsTo(caps->at[capCup], at, 2, "\x1b[5;10H"))
         return false;
     struct { ProfileCap cap; const char *with3; } steps[] = {
         {capCuf, "\x1b[3C"}, {capCub, "\x1b[3D"}, {capCuu, "\x1b[3A"}, {capCud, "\x1b[3B"}};
     for (auto &s : steps)
-        if (p->cap[s.cap] != 0 && !expandsTo(p->cap[s.cap], &three, 1, s.with3))
+        if (caps->at[s.cap] != 0 && !expandsTo(caps->at[s.cap], &three, 1, s.with3))
             return false;
     // The one-step forms are not sent where the compact forms are: CSI A is CSI 1 A.
-    return p->cap[capCr] == 0 || expandsTo(p->cap[capCr], 0, 0, "\r");
+    return caps->at[capCr] == 0 || expandsTo(caps->at[capCr], 0, 0, "\r");
 }
 
 // One SGR sequence (CSI parameters m) among what the expansion holds: its parameters.
@@ -281,43 +287,43 @@ void takeKeys(TerminalProfile *p, const TerminfoEntry *entry)
     }
 }
 
-void fromEntry(TerminalProfile *p, const TerminfoEntry *entry)
+void fromEntry(TerminalProfile *p, Caps *caps, const TerminfoEntry *entry)
 {
     for (int i = 0; i < capCount; ++i) {
         size_t length = 0;
         const char *text = terminfoString(entry, capNames[i], &length);
-        p->cap[i] = text != 0 && length > 0 ? keep(p, text, length) : 0;
+        caps->at[i] = text != 0 && length > 0 ? text : 0;
     }
     // Cursor addressing is what the screen cannot do without.
-    if (p->cap[capCup] == 0) {
+    if (caps->at[capCup] == 0) {
         p->refusal = "its terminfo description has no cursor addressing";
         return;
     }
-    p->compactCursor = cursorIsEcma48(p);
+    p->compactCursor = cursorIsEcma48(caps);
     // The attributes as ECMA-48's SGR (the colours are looked at with the colour mode).
-    p->compactSgr = sgrIs(p->cap[capSgr0], "0", true) &&
-                    (p->cap[capBold] == 0 || sgrIs(p->cap[capBold], "1")) &&
-                    (p->cap[capRev] == 0 || sgrIs(p->cap[capRev], "7")) &&
-                    (p->cap[capSmso] == 0 || p->cap[capRev] != 0 || sgrIs(p->cap[capSmso], "7"));
+    p->compactSgr = sgrIs(caps->at[capSgr0], "0", true) &&
+                    (caps->at[capBold] == 0 || sgrIs(caps->at[capBold], "1")) &&
+                    (caps->at[capRev] == 0 || sgrIs(caps->at[capRev], "7")) &&
+                    (caps->at[capSmso] == 0 || caps->at[capRev] != 0 || sgrIs(caps->at[capSmso], "7"));
     p->sgrBoldOff = false;
     p->sgrReverseOff = p->compactSgr && sgrIs(terminfoString(entry, "rmso"), "27");
     const char *op = terminfoString(entry, "op");
     p->sgrDefaultColors = p->compactSgr && op != 0 && sgrIs(op, "39");
-    p->compactLineSet = expandsTo(p->cap[capSmacs], 0, 0, "\x1b(0") &&
-                        expandsTo(p->cap[capRmacs], 0, 0, "\x1b(B");
-    p->lineDrawing = p->cap[capSmacs] != 0 && p->cap[capRmacs] != 0 && p->cap[capAcsc] != 0;
+    p->compactLineSet = expandsTo(caps->at[capSmacs], 0, 0, "\x1b(0") &&
+                        expandsTo(caps->at[capRmacs], 0, 0, "\x1b(B");
+    p->lineDrawing = caps->at[capSmacs] != 0 && caps->at[capRmacs] != 0 && caps->at[capAcsc] != 0;
     p->eraseUncoloured = terminfoFlag(entry, "bce") != 1;
     p->autoMargin = terminfoFlag(entry, "am") == 1;
     p->wrapsAtOnce = p->autoMargin && terminfoFlag(entry, "xenl") != 1;
-    p->cursorShape = p->cap[capSs] != 0;
+    p->cursorShape = caps->at[capSs] != 0;
     p->mouse = terminfoString(entry, "XM") != 0 || terminfoString(entry, "kmous") != 0;
     takeKeys(p, entry);
 }
 
-void fromFamily(TerminalProfile *p, uint16_t traits)
+void fromFamily(TerminalProfile *p, Caps *caps, uint16_t traits)
 {
     for (int i = 0; i < capCount; ++i)
-        p->cap[i] = builtInCaps[i];
+        caps->at[i] = builtInCaps[i];
     p->compactCursor = p->compactSgr = p->compactLineSet = true;
     p->sgrBoldOff = p->sgrReverseOff = p->sgrDefaultColors = true;
     p->lineDrawing = !(traits & familyNoLineSet);
@@ -425,11 +431,24 @@ void startProfile(TerminalProfile *p, const TerminalEnvironment &env)
     p->term = env.term;
 }
 
-} // namespace
-
-void profileBuild(TerminalProfile *p, const TerminalEnvironment &env, const TerminfoEntry *entry)
+// The capabilities into the pool, those the key strings left room for; one that does
+// not fit is as absent (a profile of the built-in table and of the entries of Debian's
+// database fit with room to spare).
+void keepCaps(TerminalProfile *p, const Caps &caps)
 {
-    startProfile(p, env);
+    for (int i = 0; i < capCount; ++i) {
+        p->capAt[i] = 0;
+        if (caps.at[i] == 0)
+            continue;
+        const char *kept = keep(p, caps.at[i], strlen(caps.at[i]));
+        if (kept != 0)
+            p->capAt[i] = (uint16_t)(kept - p->pool + 1);
+    }
+}
+
+void buildProfile(TerminalProfile *p, Caps &caps, const TerminalEnvironment &env,
+                  const TerminfoEntry *entry)
+{
     const char *term = env.term != 0 ? env.term : "";
     bool isDefault;
     uint16_t traits = familyTraits(term, &isDefault);
@@ -449,14 +468,14 @@ void profileBuild(TerminalProfile *p, const TerminalEnvironment &env, const Term
     }
     if (entry == 0) {
         p->fromEntry = false;
-        fromFamily(p, traits);
+        fromFamily(p, &caps, traits);
         if (p->gnuScreen)
             p->eraseUncoloured = true;
         p->colors = familyColors(env, term, traits, p->gnuScreen);
         p->sgrBoldOff = p->sgrReverseOff = p->sgrDefaultColors = true;
     } else {
         p->fromEntry = true;
-        fromEntry(p, entry);
+        fromEntry(p, &caps, entry);
         if (p->refusal != 0)
             return;
         bool entrySets = false;
@@ -466,12 +485,12 @@ void profileBuild(TerminalProfile *p, const TerminalEnvironment &env, const Term
         if (!entrySets) {
             // The colours the entry does not describe go out in ECMA-48's forms, which
             // the families that get them speak.
-            p->cap[capSetaf] = p->cap[capSetab] = 0;
+            caps.at[capSetaf] = caps.at[capSetab] = 0;
         } else if (p->compactSgr && p->colors != colorNone) {
             char params[32];
             const int one = 1;
-            p->compactSgr = sgrParameters(p->cap[capSetaf], &one, 1, params, sizeof params, true) &&
-                            sgrParameters(p->cap[capSetab], &one, 1, params, sizeof params, true);
+            p->compactSgr = sgrParameters(caps.at[capSetaf], &one, 1, params, sizeof params, true) &&
+                            sgrParameters(caps.at[capSetab], &one, 1, params, sizeof params, true);
         }
         if (p->colors != colorNone && !p->compactSgr && !entrySets)
             p->colors = colorNone;
@@ -482,9 +501,9 @@ void profileBuild(TerminalProfile *p, const TerminalEnvironment &env, const Term
         if (p->gnuScreen)
             p->eraseUncoloured = true;
         if ((traits & familyEmulator) && !isDefault) {
-            if (p->cap[capSs] == 0 && !(traits & familyNoShape)) {
-                p->cap[capSs] = builtInCaps[capSs];
-                p->cap[capSe] = builtInCaps[capSe];
+            if (caps.at[capSs] == 0 && !(traits & familyNoShape)) {
+                caps.at[capSs] = builtInCaps[capSs];
+                caps.at[capSe] = builtInCaps[capSe];
                 p->cursorShape = true;
             }
             p->mouse = true;
@@ -498,8 +517,18 @@ void profileBuild(TerminalProfile *p, const TerminalEnvironment &env, const Term
     if (isSet(env.noColor))
         p->colors = colorNone;
     // Where a cursor shape is sent, its end must be too.
-    if (p->cap[capSe] == 0)
+    if (caps.at[capSe] == 0)
         p->cursorShape = false;
+}
+
+} // namespace
+
+void profileBuild(TerminalProfile *p, const TerminalEnvironment &env, const TerminfoEntry *entry)
+{
+    startProfile(p, env);
+    Caps caps = {{0}};
+    buildProfile(p, caps, env, entry);
+    keepCaps(p, caps);
 }
 
 void profileLoad(TerminalProfile *p, const TerminalEnvironment &env, const char *home,

@@ -71,12 +71,18 @@ struct TerminalProfile {
     bool mouse;                // reports the mouse in xterm's SGR form when asked
     bool gnuScreen;            // runs under GNU screen: keeps a lone Esc while the mouse is on
     bool linuxConsole;         // the Linux console: may be asked whether it takes UTF-8
-    const char *cap[capCount]; // 0: the terminal has none
+    uint16_t capAt[capCount];  // 1 + where the capability starts in the pool; 0 none
     uint8_t keyCount;
     ProfileKey key[profileKeysMax];
     uint16_t poolUsed;
     char pool[profilePoolSize];
 };
+
+// The capability (0-terminated, as the entry has it), or 0 where the terminal has none.
+inline const char *profileCap(const TerminalProfile *profile, ProfileCap cap)
+{
+    return profile->capAt[cap] != 0 ? profile->pool + profile->capAt[cap] - 1 : 0;
+}
 
 // What the environment says of the terminal (each value as getenv gives it, 0 unset).
 struct TerminalEnvironment {

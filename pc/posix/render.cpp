@@ -131,7 +131,7 @@ static void sendCapPart(Output *out, const char *cap, const char *part)
 
 static const char *capOf(const Renderer *r, ProfileCap cap)
 {
-    return r->profile->cap[cap];
+    return profileCap(r->profile, cap);
 }
 
 // ---------------------------------------------------------------- colours
@@ -415,9 +415,9 @@ static bool inLineSet(const Renderer *r, uint8_t ch)
 // (the line set's own letters where it switches by ESC ( 0); 0 where it has none.
 static uint8_t lineSetCharacter(const Renderer *r, uint8_t letter)
 {
-    if (r->profile->compactLineSet && r->profile->cap[capAcsc] == 0)
+    const char *acsc = profileCap(r->profile, capAcsc);
+    if (r->profile->compactLineSet && acsc == 0)
         return letter;
-    const char *acsc = r->profile->cap[capAcsc];
     if (acsc == 0)
         return 0;
     for (int i = 0; acsc[i] != 0 && acsc[i + 1] != 0; i += 2)
@@ -426,27 +426,39 @@ static uint8_t lineSetCharacter(const Renderer *r, uint8_t letter)
     return 0;
 }
 
+// The byte of the terminal's line-drawing set that shows the character, or 0: it goes
+// out as its glyph (UTF-8 or an ASCII stand-in). Nothing of the data goes out as a
+// control: a character the set would show as one (C0, DEL, C1) is not taken from it.
+static uint8_t lineSetGlyph(const Renderer *r, uint8_t c)
+{
+    uint8_t letter = r->lineDrawing ? glyphLineDrawing(c) : 0;
+    uint8_t line = letter != 0 ? lineSetCharacter(r, letter) : 0;
+    if (line < 0x20 || (line >= 0x7F && line < 0xA0))
+        line = 0;
+    return line;
+}
+
+// The glyphs are made as they go out (a table of them would cost the layer's small
+// variables a page); which ones come from the line-drawing set is kept.
 static void initGlyphs(Renderer *r)
 {
     r->lineDrawing = !r->utf8 && r->profile->lineDrawing;
     for (int c = 0; c < 256; ++c) {
-        uint8_t letter = r->lineDrawing ? glyphLineDrawing((uint8_t)c) : 0;
-        uint8_t line = letter != 0 ? lineSetCharacter(r, letter) : 0;
-        // Nothing of the data goes out as a control: a character the set would show as
-        // one (C0, DEL, C1) is not taken from it.
-        if (line < 0x20 || (line >= 0x7F && line < 0xA0))
-            line = 0;
-        if (line != 0)
+        if (lineSetGlyph(r, (uint8_t)c) != 0)
             r->inLineSet[c >> 3] |= (uint8_t)(1u << (c & 7));
         else
             r->inLineSet[c >> 3] &= (uint8_t)~(1u << (c & 7));
-        if (line != 0) {
-            r->glyph[c][0] = line;
-            r->glyphLength[c] = 1;
-        } else {
-            r->glyphLength[c] = (uint8_t)glyphBytes((uint8_t)c, r->utf8, r->glyph[c]);
-        }
     }
+}
+
+// The bytes that show the character (at most 3); their number.
+static int glyphOf(const Renderer *r, uint8_t ch, uint8_t *out)
+{
+    if (inLineSet(r, ch)) {
+        out[0] = lineSetGlyph(r, ch);
+        return 1;
+    }
+    return glyphBytes(ch, r->utf8, out);
 }
 
 void rendererSetProfile(Renderer *r, const TerminalProfile *profile, bool utf8)
@@ -480,7 +492,8 @@ static void sendGlyph(Renderer *r, Output *out, uint8_t ch)
     bool line = inLineSet(r, ch);
     if (line != r->lineSet)
         switchLineSet(r, out, line);
-    outputBytes(out, r->glyph[ch], r->glyphLength[ch]);
+    uint8_t bytes[3];
+    outputBytes(out, bytes, (size_t)glyphOf(r, ch, bytes));
 }
 
 void rendererInit(Renderer *r, RendererShadow *shadow, const TerminalProfile *profile, bool utf8,
@@ -625,7 +638,8 @@ static int rewriteCost(const Renderer *r, const ScreenModel *model, int row, int
         }
         if (inLineSet(r, ch == 0 ? (uint8_t)' ' : ch) != r->lineSet)
             return -1;
-        cost += r->glyphLength[ch == 0 ? ' ' : ch];
+        uint8_t bytes[3];
+        cost += glyphOf(r, ch == 0 ? (uint8_t)' ' : ch, bytes);
         if (cost > 8)
             return -1;
     }

@@ -73,8 +73,6 @@ struct Renderer {
     Pen pen;
     uint8_t penCode;
     int cursorVisible;               // -1 not known, 0 hidden, 1 shown
-    uint8_t glyph[256][3];
-    uint8_t glyphLength[256];
     uint8_t inLineSet[32];           // bit per character: its glyph is of the line-drawing set
 };
 

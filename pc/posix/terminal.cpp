@@ -98,7 +98,7 @@ void sendMouseReporting(bool on)
 {
     if (terminal.mouseReporting == on)
         return;
-    const char *xm = terminal.profile.cap[capXM];
+    const char *xm = profileCap(&terminal.profile, capXM);
     char bytes[64];
     int parameter = on ? 1 : 0;
     int n = xm != 0 ? tparmExpand(xm, strlen(xm), &parameter, 1, bytes, sizeof bytes) : -1;
@@ -112,7 +112,7 @@ void sendMouseReporting(bool on)
 // A capability of the profile, expanded, written at once (the terminal is this layer's).
 void writeCap(ProfileCap cap, const char *fallback, int parameter = -1)
 {
-    const char *text = terminal.profile.cap[cap];
+    const char *text = profileCap(&terminal.profile, cap);
     char bytes[64];
     int n = -1;
     if (text != 0)

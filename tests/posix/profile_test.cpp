@@ -219,7 +219,7 @@ TEST(ProfileEntries, CorrectionsAndTheEnvironment)
     TerminalEnvironment asked = environment("xterm-256color", nullptr, nullptr, nullptr, "16");
     ASSERT_TRUE(fromSystem("xterm-256color", &p, &asked));
     EXPECT_EQ(p.colors, colorSixteen);
-    EXPECT_EQ(p.cap[capSetaf], nullptr);   // ECMA-48's forms, not the entry's 256
+    EXPECT_EQ(profileCap(&p, capSetaf), nullptr);   // ECMA-48's forms, not the entry's 256
     TerminalEnvironment noColor = {"xterm-256color", nullptr, "1", nullptr, nullptr, nullptr, nullptr};
     ASSERT_TRUE(fromSystem("xterm-256color", &p, &noColor));
     EXPECT_EQ(p.colors, colorNone);
