@@ -330,7 +330,7 @@ void rendererInvalidate(Renderer *r)
     // What the terminal shows is unknown, marked blanks included: the repaint covers them.
     r->restRow = -1;
     r->restColumn = -1;
-    r->markRow = -1;
+    r->marksShown = 0;
 }
 
 // Every visible cell shows what the model holds (a blank in the colour of its
@@ -363,7 +363,7 @@ void rendererResize(Renderer *r, int rows, int columns)
     r->cursorColumn = -1;
     r->restRow = -1;
     r->restColumn = -1;
-    r->markRow = -1;
+    r->marksShown = 0;
 }
 
 static int visibleRows(const Renderer *r)
@@ -663,10 +663,10 @@ static void sendBlank(Renderer *r, const ScreenModel *model, Output *out, int ro
 
 static void unmarkAll(Renderer *r, const ScreenModel *model, Output *out)
 {
-    if (r->markRight >= 0)
+    if (r->marksShown == 2)
         sendBlank(r, model, out, r->markRow, r->markRight, false);
     sendBlank(r, model, out, r->markRow, r->markLeft, false);
-    r->markRow = -1;
+    r->marksShown = 0;
 }
 
 // See rendererUnmark. A word at a row's edge, or one that a character other than a blank
@@ -690,6 +690,7 @@ static void markWord(Renderer *r, const ScreenModel *model, Output *out, uint32_
         return;
     sendBlank(r, model, out, row, column - 1, true);
     sendBlank(r, model, out, row, end, true);
+    r->marksShown = 2;
     r->markRow = row;
     r->markLeft = column - 1;
     r->markRight = end;
@@ -697,18 +698,12 @@ static void markWord(Renderer *r, const ScreenModel *model, Output *out, uint32_
 
 bool rendererUnmark(Renderer *r, const ScreenModel *model, Output *out)
 {
-    if (r->markRow < 0)
+    if (r->marksShown == 0)
         return false;
-    int row = r->markRow;
-    if (r->markRight >= 0) {
-        sendBlank(r, model, out, row, r->markRight, false);
-        r->markRight = -1;
-    } else {
-        sendBlank(r, model, out, row, r->markLeft, false);
-        r->markRow = -1;
-    }
+    --r->marksShown;
+    sendBlank(r, model, out, r->markRow, r->marksShown == 1 ? r->markRight : r->markLeft, false);
     moveTo(r, model, out, r->restRow, r->restColumn);
-    return r->markRow >= 0;
+    return r->marksShown > 0;
 }
 
 void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
@@ -738,7 +733,7 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
         column = r->parkColumn < visibleColumns(r) ? r->parkColumn : visibleColumns(r) - 1;
     }
     bool onScreen = row < height && column < visibleColumns(r);
-    if (r->markRow >= 0 && (rows != 0 || row != r->restRow || column != r->restColumn))
+    if (r->marksShown > 0 && (rows != 0 || row != r->restRow || column != r->restColumn))
         unmarkAll(r, model, out);
     if (onScreen) {
         markWord(r, model, out, rows, row, column);

@@ -92,7 +92,8 @@ struct Renderer {
     int parkRow, parkColumn;         // where updates leave the cursor; -1: the model's cursor
     bool markWords;                  // a screen reader may read the terminal (rendererUnmark)
     int restRow, restColumn;         // where the last update left the cursor; -1 not known
-    int markRow, markLeft, markRight;   // the marked blanks (rendererUnmark); -1 none
+    int marksShown;                  // marked blanks on the terminal (rendererUnmark): 0-2
+    int markRow, markLeft, markRight;   // where: the left one, then the right one
     uint8_t glyph[256][3];
     uint8_t glyphLength[256];
     uint8_t inLineSet[32];           // bit per character: its glyph is of the line-drawing set

@@ -524,7 +524,7 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
         // A word marked for a screen reader (rendererUnmark) is given back a blank at a
         // time, each step held long enough for the reader to look; a key that comes
         // meanwhile is read at once, and the next update gives back what is left.
-        if (terminal.renderer.markRow >= 0) {
+        if (terminal.renderer.marksShown > 0) {
             int held = waitReadable(terminal.fd, markHoldMs);
             if (held == 0) {
                 rendererUnmark(&terminal.renderer, &screenModel, &terminal.output);

@@ -312,11 +312,11 @@ TEST(Renderer, AWordMarkedForScreenReadersIsGivenBack)
                            (uint16_t)(1 + pick(3)));
         modelSetCursor((uint8_t)row, (uint8_t)(pick(2) == 0 ? column : pick(80)));
         h.update();
-        marked += h.renderer.markRow >= 0;
+        marked += h.renderer.marksShown > 0;
         for (int n = pick(3); n > 0 && rendererUnmark(&h.renderer, &screenModel, &h.output); --n) {
         }
         h.update();
-        if (h.renderer.markRow < 0) {
+        if (h.renderer.marksShown == 0) {
             ASSERT_EQ(h.difference(), "") << "step " << step;
         }
     }
