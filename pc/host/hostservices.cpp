@@ -32,6 +32,11 @@ void hostVideoStopPacing()
     pacerStop(&pacer);
 }
 
+bool hostVideoRevealing()
+{
+    return pacer.armed;
+}
+
 bool owesScan()
 {
     return owedScan.due;

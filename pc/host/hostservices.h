@@ -22,6 +22,8 @@ void hostVideoInit(int pace);
 void hostVideoLineSpeed(long baud);
 // A key or character read, a command or the end: the reveal is over.
 void hostVideoStopPacing();
+// The pacer is armed: a title is being revealed.
+bool hostVideoRevealing();
 
 // Function 08h: the scan code that the last call owes, if any.
 bool takeOwedScan(uint8_t *code);

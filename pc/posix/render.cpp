@@ -506,6 +506,9 @@ void rendererInit(Renderer *r, RendererShadow *shadow, const TerminalProfile *pr
     r->shownBorder = 0;
     r->borderKnown = false;
     r->cellsUnknown = false;
+    r->parkRow = -1;
+    r->parkColumn = 0;
+    r->markWords = false;
     rendererResize(r, rows, columns);
     rendererInvalidate(r);
 }
@@ -517,6 +520,10 @@ void rendererInvalidate(Renderer *r)
     r->cursorColumn = -1;
     r->penKnown = false;
     r->cursorVisible = -1;
+    // What the terminal shows is unknown, marked blanks included: the repaint covers them.
+    r->restRow = -1;
+    r->restColumn = -1;
+    r->marksShown = 0;
 }
 
 // Every visible cell shows what the model holds (a blank in the colour of its
@@ -547,6 +554,9 @@ void rendererResize(Renderer *r, int rows, int columns)
     r->shadowValid = false;
     r->cursorRow = -1;
     r->cursorColumn = -1;
+    r->restRow = -1;
+    r->restColumn = -1;
+    r->marksShown = 0;
 }
 
 static int visibleRows(const Renderer *r)
@@ -923,6 +933,66 @@ bool modelIsBlank(const ScreenModel *model)
     return true;
 }
 
+// ---------------------------------------------------------------- screen readers
+
+// A blank of the screen sent as a no-break space (marked) or as what the shadow holds.
+static void sendBlank(Renderer *r, const ScreenModel *model, Output *out, int row, int column,
+                      bool marked)
+{
+    moveTo(r, model, out, row, column);
+    setPen(r, out, r->shownPen[row][column]);
+    if (marked)
+        outputText(out, "\xc2\xa0");
+    else
+        sendGlyph(r, out, r->shownCharacter[row][column]);
+    cellWritten(r, row, column);
+}
+
+static void unmarkAll(Renderer *r, const ScreenModel *model, Output *out)
+{
+    if (r->marksShown == 2)
+        sendBlank(r, model, out, r->markRow, r->markRight, false);
+    sendBlank(r, model, out, r->markRow, r->markLeft, false);
+    r->marksShown = 0;
+}
+
+// See rendererUnmark. A word at a row's edge, or one that a character other than a blank
+// touches, is left unmarked: the reader then speaks the letter under the cursor.
+static void markWord(Renderer *r, const ScreenModel *model, Output *out, uint32_t rows, int row,
+                     int column)
+{
+    bool along = r->restRow == row && r->restColumn != column && (rows & ((uint32_t)1 << row));
+    r->restRow = row;
+    r->restColumn = column;
+    if (!r->markWords || !r->utf8 || !along || column < 1)
+        return;
+    const ScreenCell *cells = model->cells[row];
+    if (glyphIsBlank(cells[column].character) || !glyphIsBlank(cells[column - 1].character) ||
+        r->shownCharacter[row][column - 1] != ' ')
+        return;
+    int end = column;
+    while (end < visibleColumns(r) && !glyphIsBlank(cells[end].character))
+        ++end;
+    if (end >= visibleColumns(r) || r->shownCharacter[row][end] != ' ')
+        return;
+    sendBlank(r, model, out, row, column - 1, true);
+    sendBlank(r, model, out, row, end, true);
+    r->marksShown = 2;
+    r->markRow = row;
+    r->markLeft = column - 1;
+    r->markRight = end;
+}
+
+bool rendererUnmark(Renderer *r, const ScreenModel *model, Output *out)
+{
+    if (r->marksShown == 0)
+        return false;
+    --r->marksShown;
+    sendBlank(r, model, out, r->markRow, r->marksShown == 1 ? r->markRight : r->markLeft, false);
+    moveTo(r, model, out, r->restRow, r->restColumn);
+    return r->marksShown > 0;
+}
+
 void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
 {
     uint32_t rows = model->dirtyRows;
@@ -942,9 +1012,17 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
     if (r->lineSet)
         switchLineSet(r, out, false);
 
-    bool onScreen = model->cursorRow < height && model->cursorColumn < visibleColumns(r);
+    int row = model->cursorRow, column = model->cursorColumn;
+    if (r->parkRow >= 0) {
+        row = r->parkRow < height ? r->parkRow : height - 1;
+        column = r->parkColumn < visibleColumns(r) ? r->parkColumn : visibleColumns(r) - 1;
+    }
+    bool onScreen = row < height && column < visibleColumns(r);
+    if (r->marksShown > 0 && (rows != 0 || row != r->restRow || column != r->restColumn))
+        unmarkAll(r, model, out);
     if (onScreen) {
-        moveTo(r, model, out, model->cursorRow, model->cursorColumn);
+        markWord(r, model, out, rows, row, column);
+        moveTo(r, model, out, row, column);
         if (r->cursorVisible != 1) {
             sendCapPart(out, capOf(r, capCnorm), "\x1b[?25h");
             r->cursorVisible = 1;

@@ -73,6 +73,11 @@ struct Renderer {
     Pen pen;
     uint8_t penCode;
     int cursorVisible;               // -1 not known, 0 hidden, 1 shown
+    int parkRow, parkColumn;         // where updates leave the cursor; -1: the model's cursor
+    bool markWords;                  // a screen reader may read the terminal (rendererUnmark)
+    int restRow, restColumn;         // where the last update left the cursor; -1 not known
+    int marksShown;                  // marked blanks on the terminal (rendererUnmark): 0-2
+    int markRow, markLeft, markRight;   // where: the left one, then the right one
     uint8_t inLineSet[32];           // bit per character: its glyph is of the line-drawing set
 };
 
@@ -102,8 +107,19 @@ void rendererRebuildShadow(Renderer *r, const ScreenModel *model);
 // once.
 void rendererEnter(Renderer *r, Output *out);
 // Sends what the model's dirty rows (or a pending repaint) need and puts the cursor
-// where the model has it; clears the dirty marks.
+// where the model has it (or at parkRow, parkColumn); clears the dirty marks.
 void rendererUpdate(Renderer *r, ScreenModel *model, Output *out);
+// Screen readers (BRLTTY's autospeak on the Linux console) follow the cursor and speak
+// what changed on its row, by text alone. A highlight moving along a row changes only
+// colours, and the reader speaks the one letter that the cursor lands on. So where
+// markWords is set and an update has moved the cursor along a row it redrew to the start
+// of a word, the blanks on either side of the word go out as no-break spaces (which look
+// the same): the reader, finding the text changed from one blank to the other, speaks
+// the word. rendererUnmark then gives back one of the blanks a call, the right one first,
+// each a change of one blank that the reader does not speak; the caller leaves time
+// between the calls for the reader to look. True while a marked blank is left; the next
+// update gives back any that are.
+bool rendererUnmark(Renderer *r, const ScreenModel *model, Output *out);
 // Hands the terminal back in its ordinary state: colours reset, its own cursor shape,
 // cursor shown at (row, column) of the terminal. A row below the terminal's last scrolls
 // it up. cleared: the model holds nothing but blanks, so the terminal goes back as a

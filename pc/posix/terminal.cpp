@@ -81,6 +81,9 @@ int64_t keyWaitEnd;   // setKeyWaitLimit: when a wait without limit gives up; 0 
 
 // The Linux console's mode is to be asked at the first draw (see above).
 bool askConsoleMode;
+// How long each step of a word marked for a screen reader stays: BRLTTY looks at the
+// console 5 to 20 ms after it changes.
+enum { markHoldMs = 60 };
 enum { consoleAnswerWaitMs = 500 };
 // What came before the console's answer (keys typed meanwhile), for the key reader first.
 // Cold: apart from the variables every wait touches (PC_LATE_RECORD).
@@ -414,13 +417,26 @@ void configureTerminal()
     terminal.mouseUnfit = profile.gnuScreen || !profile.mouse;
     rendererInit(&terminal.renderer, &layerMemory.shadow, &profile, terminal.utf8, screenRows,
                  screenColumns);
+    // Screen readers read the Linux console's screen memory: a virtual terminal.
+    terminal.renderer.markWords =
+        profile.linuxConsole && consoleKeyboardUnicode(terminal.fd) >= 0;
     outputInit(&terminal.output, layerMemory.output, terminalSink, 0);
 }
 
+// While a title is revealed the PC's cursor goes to every cell as it is written, and a
+// screen reader following it would read each row that it lands on, half built, hundreds
+// of times. The terminal's cursor waits instead at the end of the last row, which the
+// reveal leaves blank (the launcher's title keeps to the rows above its bar), and comes
+// to the PC's cursor once the reveal is over: the reader hears the screen when it is done.
+// At the end of the row rather than its start: a reader that finds the row's text gone
+// with the cursor at its start takes it for text deleted, and speaks it (the last line
+// of the command that ran before, say).
 void flushScreen()
 {
     if (!terminal.taken)
         return;
+    terminal.renderer.parkRow = hostVideoRevealing() ? screenRows - 1 : -1;
+    terminal.renderer.parkColumn = screenColumns - 1;
     rendererUpdate(&terminal.renderer, &screenModel, &terminal.output);
     outputFlush(&terminal.output);
 }
@@ -539,6 +555,18 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
         if (earlyNext < earlyLength) {
             *byte = earlyBytes[earlyNext++];
             return true;
+        }
+        // A word marked for a screen reader (rendererUnmark) is given back a blank at a
+        // time, each step held long enough for the reader to look; a key that comes
+        // meanwhile is read at once, and the next update gives back what is left.
+        if (terminal.renderer.marksShown > 0) {
+            int held = waitReadable(terminal.fd, markHoldMs);
+            if (held == 0) {
+                rendererUnmark(&terminal.renderer, &screenModel, &terminal.output);
+                outputFlush(&terminal.output);
+            }
+            if (held <= 0)
+                continue;
         }
         int ready;
         if (timeoutMs >= 0) {

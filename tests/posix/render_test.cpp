@@ -248,6 +248,123 @@ TEST(Renderer, RandomChangesStayInStep)
     }
 }
 
+// For screen readers on the Linux console (markWords): a highlight moving along a row
+// marks the word that the cursor comes to by its two blanks, sent as no-break spaces;
+// rendererUnmark gives them back, right first, and an update that comes meanwhile gives
+// back the rest. Whatever the order, the terminal shows the model again afterwards.
+TEST(Renderer, AWordMarkedForScreenReadersIsGivenBack)
+{
+    const std::string mark = "\xc2\xa0";
+    auto marks = [&](const std::string &sent) {
+        size_t n = 0;
+        for (size_t at = sent.find(mark); at != std::string::npos; at = sent.find(mark, at + 1))
+            ++n;
+        return n;
+    };
+    for (bool markWords : {true, false}) {
+        SCOPED_TRACE(markWords ? "marked" : "not marked");
+        Harness h(25, 80);
+        h.renderer.markWords = markWords;
+        drawSampleScreen();
+        writeAt(22, 13, "df", 0x1B);
+        modelSetCursor(22, 3);
+        h.update();
+        // The highlight from bash to ls, the cursor on its first letter.
+        writeAt(22, 3, "bash", 0x1B);
+        writeAt(22, 9, "ls", 0x31);
+        modelSetCursor(22, 9);
+        std::string sent = h.update();
+        EXPECT_EQ(marks(sent), markWords ? 2u : 0u);
+        if (markWords) {
+            EXPECT_EQ(h.terminal.cell(22, 8).ch, 0xA0u);
+            EXPECT_EQ(h.terminal.cell(22, 11).ch, 0xA0u);
+            EXPECT_TRUE(rendererUnmark(&h.renderer, &screenModel, &h.output));
+            h.update();
+            EXPECT_EQ(h.terminal.cell(22, 11).ch, (uint32_t)' ');
+            EXPECT_EQ(h.terminal.cell(22, 8).ch, 0xA0u);
+            EXPECT_FALSE(rendererUnmark(&h.renderer, &screenModel, &h.output));
+        }
+        h.update();
+        EXPECT_EQ(h.difference(), "");
+        EXPECT_EQ(h.update(), "") << "nothing is left to send";
+        // From ls to df and, before any is given back, back to ls: the next update gives
+        // back what the first left.
+        writeAt(22, 9, "ls", 0x1B);
+        writeAt(22, 13, "df", 0x31);
+        modelSetCursor(22, 13);
+        h.update();
+        writeAt(22, 13, "df", 0x1B);
+        writeAt(22, 9, "ls", 0x31);
+        modelSetCursor(22, 9);
+        EXPECT_EQ(marks(h.update()), markWords ? 2u : 0u);
+        while (rendererUnmark(&h.renderer, &screenModel, &h.output)) {
+        }
+        h.update();
+        EXPECT_EQ(h.difference(), "");
+        // A word that a frame touches is not marked: no blank to mark on that side.
+        writeAt(22, 1, "xy", 0x31);
+        modelSetCursor(22, 1);
+        h.update();
+        writeAt(22, 9, "ls", 0x1B);
+        writeAt(22, 3, "bash", 0x31);
+        modelSetCursor(22, 3);
+        writeAt(22, 2, "|", 0x1B);
+        modelSetCursor(22, 3);
+        EXPECT_EQ(marks(h.update()), 0u);
+    }
+    // Random screens with the marks on: after the marks are given back (all of them, some
+    // of them, or none before the next change) the terminal shows the model.
+    Harness h(25, 80);
+    h.renderer.markWords = true;
+    std::mt19937 random(7100);
+    auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+    drawSampleScreen();
+    h.update();
+    int marked = 0;
+    for (int step = 0; step < 400; ++step) {
+        // Three rows, so that the cursor often moves along the row it was on.
+        int row = 20 + pick(3), column = pick(78) + 1;
+        modelSetCursor((uint8_t)row, (uint8_t)column);
+        modelWriteCharAttr((uint8_t)(pick(2) == 0 ? ' ' : 'a' + pick(26)), (uint8_t)pick(128),
+                           (uint16_t)(1 + pick(3)));
+        modelSetCursor((uint8_t)row, (uint8_t)(pick(2) == 0 ? column : pick(80)));
+        h.update();
+        marked += h.renderer.marksShown > 0;
+        for (int n = pick(3); n > 0 && rendererUnmark(&h.renderer, &screenModel, &h.output); --n) {
+        }
+        h.update();
+        if (h.renderer.marksShown == 0) {
+            ASSERT_EQ(h.difference(), "") << "step " << step;
+        }
+    }
+    EXPECT_GT(marked, 20) << "the random screens hardly ever marked a word";
+}
+
+// The cursor parked (while a title is revealed): the cells are the model's, the cursor
+// waits where it is told, and comes back to the model's once it is no longer parked.
+TEST(Renderer, AParkedCursorWaitsWhereItIsTold)
+{
+    Harness h(25, 80);
+    h.renderer.parkRow = 24;
+    h.renderer.parkColumn = 79;
+    drawSampleScreen();
+    modelSetCursor(5, 20);
+    h.update();
+    EXPECT_EQ(h.terminal.cursor().row, 24);
+    EXPECT_EQ(h.terminal.cursor().column, 79);
+    h.renderer.parkRow = -1;
+    h.update();
+    EXPECT_EQ(h.difference(), "");
+    // On a smaller terminal, at its last row.
+    Harness small(24, 80);
+    small.renderer.parkRow = 24;
+    small.renderer.parkColumn = 79;
+    drawSampleScreen();
+    small.update();
+    EXPECT_EQ(small.terminal.cursor().row, 23);
+    EXPECT_EQ(small.terminal.cursor().column, 79);
+}
+
 // The shadow's pages given back while the program waits come back zeroed (or as anything
 // else): made again from the model, the next updates send exactly what they would have
 // sent with the shadow kept, and the terminal still shows the model.
