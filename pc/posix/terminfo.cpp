@@ -376,8 +376,10 @@ const char *terminfoNames(const TerminfoEntry *entry)
 
 namespace {
 
-const char systemFolder[] = "/usr/share/terminfo";
-const char *const builtInFolders[] = {"/etc/terminfo", "/lib/terminfo", systemFolder};
+// The folders of the system's curses library, its default first: what an empty element
+// of TERMINFO_DIRS stands for.
+const char systemFolder[] = "/etc/terminfo";
+const char *const builtInFolders[] = {systemFolder, "/lib/terminfo", "/usr/share/terminfo"};
 
 enum { longestPath = 4096 };
 

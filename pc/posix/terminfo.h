@@ -57,9 +57,9 @@ const char *terminfoString(const TerminfoEntry *entry, const char *name, size_t 
 const char *terminfoNames(const TerminfoEntry *entry);
 
 // The places searched, in the order the curses library of the system searches them:
-// TERMINFO, ~/.terminfo, each element of TERMINFO_DIRS (an empty element is the system
-// folder), then the system's folders; in each, both layouts ("x/xterm" and the hex
-// "78/xterm"). The values come from the caller (0: unset; an empty TERMINFO or HOME
+// TERMINFO, ~/.terminfo, each element of TERMINFO_DIRS (an empty element is the
+// system's default folder, /etc/terminfo), then /etc/terminfo, /lib/terminfo and
+// /usr/share/terminfo; in each, both layouts ("x/xterm" and the hex "78/xterm"). The values come from the caller (0: unset; an empty TERMINFO or HOME
 // counts as unset).
 struct TerminfoPlaces {
     const char *terminfo, *home, *terminfoDirs;
