@@ -381,7 +381,10 @@ namespace {
 const char systemFolder[] = "/etc/terminfo";
 const char *const builtInFolders[] = {systemFolder, "/lib/terminfo", "/usr/share/terminfo"};
 
-enum { longestPath = 4096 };
+// The path is built on the stack, whose pages are the program's own memory: room for
+// any folder a database is kept in, not for the longest path the system takes. A longer
+// one is passed over like a missing one.
+enum { longestPath = terminfoLongestPath + 1 };
 
 bool termNameAllowed(const char *term)
 {

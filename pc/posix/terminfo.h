@@ -72,13 +72,13 @@ struct TerminfoFile {
     size_t mapLength;
 };
 
-enum { terminfoLargestFile = 32768 };
+enum { terminfoLargestFile = 32768, terminfoLongestPath = 1023 };
 
 // Looks term up in the places. A name that is empty, begins with "." or holds a "/" is
 // refused: a TERM value must not walk paths. A candidate that cannot be the entry is
 // passed over and the search goes on: missing, unreadable, a symlink loop, not a
 // regular file (a directory, a FIFO, a device), empty or over terminfoLargestFile
-// bytes, or malformed. On success the file's bytes are mapped read-only and parsed;
+// bytes, malformed, or with a path over terminfoLongestPath bytes. On success the file's bytes are mapped read-only and parsed;
 // terminfoRelease gives them back. False leaves *file released.
 bool terminfoLoad(const char *term, const TerminfoPlaces &places, TerminfoFile *file);
 void terminfoRelease(TerminfoFile *file);

@@ -800,14 +800,20 @@ TEST_F(TerminfoSearch, SymlinksAreFollowed)
     EXPECT_EQ(columnsFound(db.c_str(), nullptr, nullptr, "alias"), 12);
 }
 
+// Paths up to the limit are followed, longer ones passed over.
 TEST_F(TerminfoSearch, ThePathLimit)
 {
-    std::string db = compile("db", 13);
+    std::string db = compile("db", 13), next = compile("next", 44);
+    std::string leaf = "/x/xterm";
+    for (size_t length : {(size_t)terminfoLongestPath, (size_t)terminfoLongestPath + 1}) {
+        std::string folder = db + std::string(length - db.size() - leaf.size(), '/');
+        EXPECT_EQ(columnsFound(folder.c_str(), nullptr, next.c_str()),
+                  length <= terminfoLongestPath ? 13 : 44)
+            << length;
+    }
     std::string longName(5000, 'x');
     TerminfoFile file;
     EXPECT_FALSE(terminfoLoad(longName.c_str(), {db.c_str(), nullptr, nullptr}, &file));
-    std::string longFolder = db + std::string(4100, '/');
-    EXPECT_EQ(columnsFound(longFolder.c_str(), nullptr, db.c_str()), 13);
 }
 
 // The file's bytes are mapped from the file, not copied: the pages the reader touches
