@@ -8,7 +8,7 @@
 #   make deb      the Debian package, into build-deb/
 #   make dist     the Debian package, the static Linux archive and the DOS zip into dist/
 #   make bench    measure menu against the launchers a user would pick instead
-#   make fuzz     fuzz the menu file loader (FUZZ_SECONDS, default 600)
+#   make fuzz     fuzz the menu file loader and the terminfo reader (FUZZ_SECONDS, default 600)
 #   make test-windows  MENU.EXE and NOTICE.EXE (preset windows) and their tests under wine
 #   make load     10,000 cycles of menu and 1,000 runs of notice, with their figures
 

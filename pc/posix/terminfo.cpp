@@ -376,10 +376,15 @@ const char *terminfoNames(const TerminfoEntry *entry)
 
 namespace {
 
-const char systemFolder[] = "/usr/share/terminfo";
-const char *const builtInFolders[] = {"/etc/terminfo", "/lib/terminfo", systemFolder};
+// The folders of the system's curses library, its default first: what an empty element
+// of TERMINFO_DIRS stands for.
+const char systemFolder[] = "/etc/terminfo";
+const char *const builtInFolders[] = {systemFolder, "/lib/terminfo", "/usr/share/terminfo"};
 
-enum { longestPath = 4096 };
+// The path is built on the stack, whose pages are the program's own memory: room for
+// any folder a database is kept in, not for the longest path the system takes. A longer
+// one is passed over like a missing one.
+enum { longestPath = terminfoLongestPath + 1 };
 
 bool termNameAllowed(const char *term)
 {

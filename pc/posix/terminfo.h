@@ -57,9 +57,9 @@ const char *terminfoString(const TerminfoEntry *entry, const char *name, size_t 
 const char *terminfoNames(const TerminfoEntry *entry);
 
 // The places searched, in the order the curses library of the system searches them:
-// TERMINFO, ~/.terminfo, each element of TERMINFO_DIRS (an empty element is the system
-// folder), then the system's folders; in each, both layouts ("x/xterm" and the hex
-// "78/xterm"). The values come from the caller (0: unset; an empty TERMINFO or HOME
+// TERMINFO, ~/.terminfo, each element of TERMINFO_DIRS (an empty element is the
+// system's default folder, /etc/terminfo), then /etc/terminfo, /lib/terminfo and
+// /usr/share/terminfo; in each, both layouts ("x/xterm" and the hex "78/xterm"). The values come from the caller (0: unset; an empty TERMINFO or HOME
 // counts as unset).
 struct TerminfoPlaces {
     const char *terminfo, *home, *terminfoDirs;
@@ -72,13 +72,13 @@ struct TerminfoFile {
     size_t mapLength;
 };
 
-enum { terminfoLargestFile = 32768 };
+enum { terminfoLargestFile = 32768, terminfoLongestPath = 1023 };
 
 // Looks term up in the places. A name that is empty, begins with "." or holds a "/" is
 // refused: a TERM value must not walk paths. A candidate that cannot be the entry is
 // passed over and the search goes on: missing, unreadable, a symlink loop, not a
 // regular file (a directory, a FIFO, a device), empty or over terminfoLargestFile
-// bytes, or malformed. On success the file's bytes are mapped read-only and parsed;
+// bytes, malformed, or with a path over terminfoLongestPath bytes. On success the file's bytes are mapped read-only and parsed;
 // terminfoRelease gives them back. False leaves *file released.
 bool terminfoLoad(const char *term, const TerminfoPlaces &places, TerminfoFile *file);
 void terminfoRelease(TerminfoFile *file);

@@ -371,6 +371,7 @@ int tparmExpand(const char *capability, size_t length, const int *parameters, in
         parameter[i] = parameters[i];
     int variable[variableCount] = {};
     Machine m = {};
+    bool incremented = false;
     Output o = {out, capacity, 0, false};
 
     size_t at = 0;
@@ -396,8 +397,12 @@ int tparmExpand(const char *capability, size_t length, const int *parameters, in
         case '!': push(&m, !pop(&m)); break;
         case '~': push(&m, (int)~(uint32_t)pop(&m)); break;
         case 'i':
-            parameter[0] = (int)((uint32_t)parameter[0] + 1);
-            parameter[1] = (int)((uint32_t)parameter[1] + 1);
+            // Once, however many there are, as the library does.
+            if (!incremented) {
+                parameter[0] = (int)((uint32_t)parameter[0] + 1);
+                parameter[1] = (int)((uint32_t)parameter[1] + 1);
+                incremented = true;
+            }
             break;
         case '?': case ';': break;
         case 't':
