@@ -74,7 +74,9 @@ static void writeHelp(const HostStart *host)
                      "  MENU_COLORS        16: the terminal's own 16 colours instead of the PC's\n"
                      "                     (256, 24bit: those forms of the PC's)\n"
                      "  COLORTERM          truecolor or 24bit: the PC's colours in 24-bit colour\n"
-                     "  TERM               the terminal's type\n"
+                     "  TERM               the terminal's type (its terminfo entry)\n"
+                     "  TERMINFO, TERMINFO_DIRS\n"
+                     "                     where terminfo entries are looked for first\n"
                      "  LC_ALL, LC_CTYPE, LANG\n"
                      "                     the first set and not empty: UTF-8 glyphs when it\n"
                      "                     names UTF-8, else the terminal's line-drawing set\n");
