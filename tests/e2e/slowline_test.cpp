@@ -52,6 +52,9 @@ std::string menuProblem(const Terminal &t)
         problem = "no bar";
     if (problem.empty() && t.cursor().row != 22)
         problem = "the cursor is not on the bar";
+    // "df", the second label, two columns after "date" at column 3: the key was read.
+    if (problem.empty() && t.cursor().column != 9)
+        problem = "the key typed ahead not read yet";
     return problem;
 }
 
