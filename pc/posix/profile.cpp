@@ -52,7 +52,8 @@ enum FamilyTrait : uint16_t {
     familyLinux = 1 << 5,        // the Linux console
     familyScreen = 1 << 6,       // GNU screen (outside tmux, which says screen too)
     familyEmulator = 1 << 7,     // a terminal emulator of today: SGR 90-97, DECSCUSR, the mouse
-    familyDirect = 1 << 8        // 24-bit colour
+    familyDirect = 1 << 8,       // 24-bit colour
+    familyErasesInColour = 1 << 9   // erases in the current colours, whatever its entry says
 };
 
 struct Family {
@@ -76,7 +77,7 @@ const Family families[] = {
     {"-direct", matchContains, familyDirect | familyHas256 | familyEmulator},
     {"256color", matchContains, familyHas256 | familyEmulator},
     {"screen", matchPrefix, familyScreen},
-    {"tmux", matchPrefix, familyHas256 | familyEmulator},
+    {"tmux", matchPrefix, familyHas256 | familyEmulator | familyErasesInColour},
     {"xterm-kitty", matchPrefix, familyHas256 | familyEmulator},
     {"alacritty", matchPrefix, familyHas256 | familyEmulator},
     {"foot", matchPrefix, familyHas256 | familyEmulator},
@@ -496,7 +497,7 @@ void buildProfile(TerminalProfile *p, Caps &caps, const TerminalEnvironment &env
             p->colors = colorNone;
         // Corrections from the family: tmux fills an erase with the current colours
         // whatever TERM it is given; the emulators take DECSCUSR and report the mouse.
-        if (isSet(env.tmux))
+        if (isSet(env.tmux) || (traits & familyErasesInColour))
             p->eraseUncoloured = false;
         if (p->gnuScreen)
             p->eraseUncoloured = true;

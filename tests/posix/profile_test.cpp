@@ -205,6 +205,9 @@ TEST(ProfileEntries, CorrectionsAndTheEnvironment)
     ASSERT_TRUE(fromSystem("screen", &p, &inTmux));
     EXPECT_FALSE(p.eraseUncoloured);
     EXPECT_FALSE(p.gnuScreen);
+    // tmux's own TERM over ssh, where TMUX is not passed: tmux all the same.
+    ASSERT_TRUE(fromSystem("tmux-256color", &p));
+    EXPECT_FALSE(p.eraseUncoloured);
     TerminalEnvironment inScreen = environment("screen", "1.pts-0");
     ASSERT_TRUE(fromSystem("screen", &p, &inScreen));
     EXPECT_TRUE(p.eraseUncoloured);
