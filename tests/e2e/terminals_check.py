@@ -298,8 +298,15 @@ def main():
             failures.append("%s: sequences its entry does not define: %r" % (term, sorted(set(bad))[:8]))
         elif status == 0:
             passed += 1
-        # The highlight shows by an attribute where the entry has one.
-        if entry.attributes and not any(a in output for a in entry.attributes) and \
+        # The highlight shows by an attribute where the entry has one: by reverse video
+        # (or standout) where it has no colours.
+        reverse = [entry.strings[n] for n in ("rev", "smso") if n in entry.strings]
+        if "setab" not in entry.strings and reverse:
+            shown = any(PADDING.sub("", r) in output for r in reverse) or any(
+                "7" in sgr_units(m.group(1)) for m in CSI.finditer(output) if m.group(3) == "m")
+            if not shown:
+                failures.append("%s: no colours, and the highlight not in reverse video" % term)
+        elif entry.attributes and not any(a in output for a in entry.attributes) and \
                 not re.search(r"\x1b\[[0-9;]*m", output):
             failures.append("%s: the highlight is not shown by any attribute" % term)
         # The entry's Right key moves the bar: the second entry runs.
