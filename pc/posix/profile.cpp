@@ -300,6 +300,10 @@ void fromEntry(TerminalProfile *p, Caps *caps, const TerminfoEntry *entry)
         p->refusal = "its terminfo description has no cursor addressing";
         return;
     }
+    // Attributes that take a cell of their own (magic cookies) would push the row's text
+    // along: such a terminal gets none, and its cursor marks the highlighted entry.
+    if (terminfoNumber(entry, "xmc") > 0)
+        caps->at[capBold] = caps->at[capRev] = caps->at[capSmso] = caps->at[capRmso] = 0;
     p->compactCursor = cursorIsEcma48(caps);
     // The attributes as ECMA-48's SGR (the colours are looked at with the colour mode).
     p->compactSgr = sgrIs(caps->at[capSgr0], "0", true) &&

@@ -301,7 +301,15 @@ def main():
         # The highlight shows by an attribute where the entry has one: by reverse video
         # (or standout) where it has no colours.
         reverse = [entry.strings[n] for n in ("rev", "smso") if n in entry.strings]
-        if "setab" not in entry.strings and reverse:
+        # (Not where attributes take a cell of their own: magic cookies, xmc.)
+        cookies = subprocess.run([sys.executable, "-c", "import curses,sys;curses.setupterm(sys.argv[1],1);"
+                                  "print(curses.tigetnum('xmc'))", term], capture_output=True,
+                                 text=True).stdout.strip()
+        if cookies not in ("-1", "-2", "0"):
+            # None at all: the cursor alone marks the entry there.
+            if any(PADDING.sub("", r) in output for r in [entry.strings.get(n, "\0") for n in ("rev", "smso", "bold")]):
+                failures.append("%s: attributes sent to a terminal of magic cookies" % term)
+        elif "setab" not in entry.strings and reverse:
             shown = any(PADDING.sub("", r) in output for r in reverse) or any(
                 "7" in sgr_units(m.group(1)) for m in CSI.finditer(output) if m.group(3) == "m")
             if not shown:
