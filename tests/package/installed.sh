@@ -67,9 +67,9 @@ if ! chroot "$testbed" sh -eu -c '
     cp $file /tmp/written
     same() { cmp -s $file /tmp/written || { echo "FAIL: $1 changed or removed $file"; exit 1; }; }
     dpkg -i /tmp/package.deb > /dev/null; same "a reinstall"
+    if grep -q menu /etc/shells; then echo "FAIL: menu is in /etc/shells"; exit 1; fi
     dpkg -r vt7100-menu > /dev/null; same "removing the package"
     dpkg -P vt7100-menu > /dev/null; same "purging the package"
-    if grep -q menu /etc/shells; then echo "FAIL: menu is in /etc/shells"; exit 1; fi
     ' > "$work/admin.log" 2>&1; then
     cat "$work/admin.log" >&2
     rm -rf "$testbed"
