@@ -5,8 +5,8 @@
 #                 build/, the release, ctest, then build-asan/ and build-clang/
 #   make release  the small static programs (preset release, build-release/)
 #   make install  the release programs, man pages and sample (PREFIX, DESTDIR)
-#   make deb      the Debian package, into build-deb/
-#   make dist     the Debian package, the static Linux archive and the DOS zip into dist/
+#   make deb      the Debian source package and the package built from it, into build-deb/
+#   make dist     the Debian packages, the static Linux archive and the DOS zip into dist/
 #   make bench    measure menu against the launchers a user would pick instead
 #   make fuzz     fuzz the menu file loader and the terminfo reader (FUZZ_SECONDS, default 600)
 #   make test-windows  MENU.EXE and NOTICE.EXE (preset windows) and their tests under wine
@@ -109,7 +109,9 @@ release: deps-release
 
 # The release build, as `cmake --install build-release` installs it, with the login
 # shell's menu file under PREFIX (/etc for the prefix /usr), built into menu; its folder
-# is made, empty, for the administrator to fill.
+# is made, empty, for the administrator to fill. A PREFIX that makes the file's name
+# longer than menu can open (79 characters) stops the configure, before anything is
+# installed.
 LOGIN_DIR = $(if $(filter /usr,$(PREFIX)),/etc,$(PREFIX)/etc)/vt7100
 install: deps-release
 	tools/release.sh -DCMAKE_INSTALL_PREFIX="$(PREFIX)" \
@@ -117,7 +119,8 @@ install: deps-release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
 	mkdir -p "$(DESTDIR)$(LOGIN_DIR)"
 
-# The Debian package from a copy of the tree (dpkg-buildpackage writes beside it).
+# The Debian source package (the orig tarball made from the tree, debian/ beside it) and
+# the package built from it unpacked, as a build from the .dsc makes it; offline.
 deb: deps-dist
 	tools/dist/deb.sh build-deb
 

@@ -2,8 +2,11 @@
 """Checks of the packages that tools/dist builds; one per command line, each ending with
 status 1 and the problems found, or 0.
 
-    check_packages.py lintian DEB-FOLDER
+    check_packages.py lintian DEB-FOLDER                   source and binaries, every level
+    check_packages.py blhc DEB-FOLDER                      the build log's compile lines
     check_packages.py deb DEB-FOLDER VERSION SOURCE        metadata and contents
+    check_packages.py dsc DEB-FOLDER WORK SOURCE           a build from the .dsc: same bytes
+    check_packages.py guard WORK SOURCE                    the login file's length at configure
     check_packages.py archive WORK VERSION SOURCE          built twice, then looked into
     check_packages.py doszip WORK VERSION SOURCE           built twice, then looked into
     check_packages.py install WORK VERSION SOURCE          make install with DESTDIR, PREFIX
@@ -45,7 +48,14 @@ def finish():
 
 
 def source_date_epoch(source):
-    return int(run('git', '-C', source, 'log', '-1', '--format=%ct'))
+    """The one time of every package: the newest debian/changelog entry's."""
+    return int(run('dpkg-parsechangelog', '-l', os.path.join(source, 'debian/changelog'),
+                   '-S', 'Timestamp'))
+
+
+def debian_version(source):
+    return run('dpkg-parsechangelog', '-l', os.path.join(source, 'debian/changelog'),
+               '-S', 'Version').strip()
 
 
 def the_debs(folder):
@@ -58,15 +68,41 @@ def the_debs(folder):
 
 # ---------------------------------------------------------------- lintian
 
+def the_changes(folder):
+    changes = glob.glob(os.path.join(folder, f'{PACKAGE}_*.changes'))
+    if len(changes) != 1:
+        sys.exit(f'not one .changes in {folder}: {changes}')
+    return changes[0]
+
+
 def check_lintian(folder):
-    deb, dbgsym = the_debs(folder)
-    result = subprocess.run(['lintian', '--fail-on', 'error,warning', '--display-level', '>=warning',
-                             deb, dbgsym], capture_output=True, text=True)
+    """Source and binaries at every level, pedantic and experimental included: every tag
+    that is not a fault is overridden in debian/ with its reason, so none may show."""
+    result = subprocess.run(['lintian', '--fail-on', 'error,warning', '--pedantic',
+                             '--info', '--display-experimental', the_changes(folder)],
+                            capture_output=True, text=True)
     print(result.stdout, end='')
-    tags = [line for line in result.stdout.splitlines() if re.match(r'^[EW]: ', line)]
+    tags = [line for line in result.stdout.splitlines() if re.match(r'^[EWIPX]: ', line)]
     if result.returncode != 0 or tags:
-        problem(f'lintian: status {result.returncode}, {len(tags)} errors and warnings\n'
+        problem(f'lintian: status {result.returncode}, {len(tags)} tags not overridden\n'
                 + result.stderr)
+    finish()
+
+
+def check_blhc(folder):
+    """Every compile and link of the build with the flags of dpkg-buildflags, PIE and
+    bindnow included."""
+    log = os.path.join(folder, 'build.log')
+    result = subprocess.run(['blhc', '--all', log], capture_output=True, text=True)
+    print(result.stdout, end='')
+    if result.returncode != 0 or result.stdout.strip():
+        problem(f'blhc --all: status {result.returncode}, '
+                f'{len(result.stdout.splitlines())} lines\n' + result.stderr)
+    with open(log) as f:
+        compiles = [line for line in f if re.match(r'^/usr/bin/c\+\+ .* -c ', line)]
+    print(f'{len(compiles)} compile lines')
+    if not compiles:
+        problem('no compile line in the build log: blhc had nothing to check')
     finish()
 
 
@@ -125,14 +161,19 @@ def build_id(path):
 
 def check_deb(folder, version, source):
     deb, dbgsym = the_debs(folder)
+    upstream = version
+    version = debian_version(source)
+    if version.split('-')[0] != upstream:
+        problem(f'debian/changelog is at {version}, CMakeLists.txt at {upstream}')
     fields = {}
-    for key in ('Package', 'Version', 'Architecture', 'Depends', 'Section', 'Priority',
-                'Maintainer', 'Description'):
+    for key in ('Package', 'Version', 'Architecture', 'Multi-Arch', 'Depends', 'Section',
+                'Priority', 'Maintainer', 'Description'):
         fields[key] = run('dpkg-deb', '-f', deb, key).strip()
     info = run('dpkg-deb', '-I', deb)
     print(info)
     architecture = run('dpkg', '--print-architecture').strip()
-    expected = {'Package': PACKAGE, 'Version': version, 'Architecture': architecture}
+    expected = {'Package': PACKAGE, 'Version': version, 'Architecture': architecture,
+                'Multi-Arch': 'foreign'}
     for key, want in expected.items():
         if fields[key] != want:
             problem(f'{key}: {fields[key]!r}, expected {want!r}')
@@ -153,9 +194,9 @@ def check_deb(folder, version, source):
         with open(os.path.join(root, 'usr/bin/menu'), 'rb') as f:
             if b'/etc/vt7100/vt7100.dat' not in f.read():
                 problem('usr/bin/menu does not read /etc/vt7100/vt7100.dat at login')
-        for must in ('usr/bin/menu', f'usr/lib/{PACKAGE}/notice', 'usr/share/man/man1/menu.1.gz',
+        for must in ('usr/bin/menu', f'usr/libexec/{PACKAGE}/notice', 'usr/share/man/man1/menu.1.gz',
                      'usr/share/man/man5/vt7100.dat.5.gz', f'{doc}/copyright',
-                     f'{doc}/changelog.gz', f'{doc}/examples/vt7100.dat'):
+                     f'{doc}/changelog.Debian.gz', f'{doc}/examples/vt7100.dat'):
             if must not in files:
                 problem(f'{must} is missing')
         # Names other packages own: licenseutils has /usr/bin/notice and notice.1.
@@ -170,20 +211,20 @@ def check_deb(folder, version, source):
         for page in ('usr/share/man/man1/menu.1.gz', 'usr/share/man/man5/vt7100.dat.5.gz'):
             with gzip.open(os.path.join(root, page), 'rt') as f:
                 title = f.readline()
-            if f'"menu {version}"' not in title:
+            if f'"menu {upstream}"' not in title:
                 problem(f'{page}: title line {title.strip()!r} without the version')
         with gzip.open(os.path.join(root, 'usr/share/man/man1/menu.1.gz'), 'rt') as f:
             page = f.read()
-        if 'notice (1)' in page or f'/usr/lib/{PACKAGE}/notice' not in page:
+        if 'notice (1)' in page or f'/usr/libexec/{PACKAGE}/notice' not in page:
             problem('menu.1 points to notice(1), another package\'s page, not to our notice')
 
         # Dependencies: exactly the packages of the libraries the programs link.
         linked = set()
-        for program, name in (('usr/bin/menu', 'menu'), (f'usr/lib/{PACKAGE}/notice', 'notice')):
+        for program, name in (('usr/bin/menu', 'menu'), (f'usr/libexec/{PACKAGE}/notice', 'notice')):
             path = os.path.join(root, program)
             with open(path, 'rb') as f:
-                if f'@(#){name} {version}'.encode() not in f.read():
-                    problem(f'{program} does not carry "@(#){name} {version}"')
+                if f'@(#){name} {upstream}'.encode() not in f.read():
+                    problem(f'{program} does not carry "@(#){name} {upstream}"')
             for soname in elf_needed(path):
                 owners = owner_of_library(soname)
                 if not owners:
@@ -205,6 +246,111 @@ def check_deb(folder, version, source):
     finally:
         shutil.rmtree(root)
         shutil.rmtree(debug)
+    finish()
+
+
+# ---------------------------------------------------------------- the source package
+
+def check_dsc(folder, work, source):
+    """The source package as make deb leaves it: 3.0 (quilt), an orig tarball of the tree
+    made alike every time; and built from its .dsc in another folder, as a Debian
+    builder would (dpkg taking SOURCE_DATE_EPOCH from debian/changelog itself), the same
+    bytes as make deb's packages."""
+    version = debian_version(source)
+    upstream = version.split('-')[0]
+    dsc = os.path.join(folder, f'{PACKAGE}_{version}.dsc')
+    orig = os.path.join(folder, f'{PACKAGE}_{upstream}.orig.tar.gz')
+    with open(dsc) as f:
+        fields = f.read()
+    print(fields)
+    if not re.search(r'^Format: 3\.0 \(quilt\)$', fields, re.M):
+        problem('the .dsc is not of format 3.0 (quilt)')
+    for name in (os.path.basename(orig), f'{PACKAGE}_{version}.debian.tar.xz'):
+        if not re.search(rf' {re.escape(name)}$', fields, re.M):
+            problem(f'the .dsc does not list {name}')
+    if not re.search(r'^Testsuite: autopkgtest$', fields, re.M):
+        problem('the .dsc does not announce its autopkgtest')
+
+    epoch = source_date_epoch(source)
+    top = f'{PACKAGE}-{upstream}'
+    with tarfile.open(orig) as archive:
+        members = archive.getmembers()
+    names = [m.name for m in members]
+    if names != sorted(names):
+        problem('orig tarball: entries not sorted')
+    for m in members:
+        if m.name != top and not m.name.startswith(top + '/'):
+            problem(f'orig tarball: {m.name} outside {top}/')
+        if m.name == top + '/debian' or m.name.startswith(top + '/debian/'):
+            problem(f'orig tarball: {m.name}: debian/ belongs to the .debian.tar.xz')
+        if (m.uid, m.gid) != (0, 0) or m.mtime != epoch:
+            problem(f'orig tarball: {m.name} owned {m.uid}:{m.gid}, time {m.mtime}, not 0:0, {epoch}')
+            break
+    for must in ('CMakeLists.txt', 'menu/main.cpp', 'tools/dist/deb.sh', 'LICENSE'):
+        if f'{top}/{must}' not in names:
+            problem(f'orig tarball lacks {must}')
+    again = os.path.join(work, 'orig')
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(again)
+    run('sh', '-c', '. tools/dist/common.sh && make_orig "$0"', again, cwd=source)
+    if sha256(os.path.join(again, os.path.basename(orig))) != sha256(orig):
+        problem('the orig tarball made twice from the tree differs')
+
+    unpacked = os.path.join(work, 'source')
+    run('dpkg-source', '-x', dsc, unpacked)
+    env = {k: v for k, v in os.environ.items() if k != 'SOURCE_DATE_EPOCH'}
+    jobs = os.environ.get('JOBS', '2')
+    if 'parallel=' not in env.get('DEB_BUILD_OPTIONS', ''):
+        env['DEB_BUILD_OPTIONS'] = (env.get('DEB_BUILD_OPTIONS', '') + f' parallel={jobs}').strip()
+    with open(os.path.join(work, 'build.log'), 'w') as log:
+        built = subprocess.run(['dpkg-buildpackage', '-us', '-uc', '-b'], cwd=unpacked,
+                               env=env, stdout=log, stderr=subprocess.STDOUT)
+    if built.returncode != 0:
+        with open(os.path.join(work, 'build.log')) as log:
+            print(''.join(log.readlines()[-60:]))
+        problem(f'dpkg-buildpackage from the .dsc failed ({built.returncode})')
+        finish()
+    for ours, theirs in zip(the_debs(folder), the_debs(work)):
+        print(f'{sha256(ours)}  {ours}\n{sha256(theirs)}  {theirs}')
+        if sha256(ours) != sha256(theirs):
+            problem(f'{os.path.basename(ours)}: make deb and the build from the .dsc differ')
+    finish()
+
+
+# ---------------------------------------------------------------- the login file's length
+
+def check_guard(work, source):
+    """A login menu file whose name menu could never open (over 79 characters) stops
+    the configure with the reason, whether named or made by make install's PREFIX; one
+    of 79 characters is built."""
+    tail = '/etc/vt7100/vt7100.dat'
+    def name(length):
+        return '/' + 'p' * (length - len(tail) - 1) + tail
+    cases = [
+        ('named, 80 characters', ['cmake', '-S', source, '-B', os.path.join(work, 'named80'),
+                                  '-DMENU_TESTS=OFF', f'-DMENU_LOGIN_MENU_FILE={name(80)}'], False),
+        ('named, 79 characters', ['cmake', '-S', source, '-B', os.path.join(work, 'named79'),
+                                  '-DMENU_TESTS=OFF', f'-DMENU_LOGIN_MENU_FILE={name(79)}'], True),
+        ('from CMAKE_INSTALL_PREFIX, 80', ['cmake', '-S', source, '-B', os.path.join(work, 'prefix80'),
+                                           '-DMENU_TESTS=OFF',
+                                           f'-DCMAKE_INSTALL_PREFIX={name(80)[:-len(tail)]}'], False),
+        ('make install PREFIX=, 80', ['make', '-C', source, 'install',
+                                      f'PREFIX={name(80)[:-len(tail)]}',
+                                      f'RELEASE_BUILD={os.path.join(work, "release80")}',
+                                      f'DESTDIR={os.path.join(work, "destdir")}'], False),
+    ]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    for what, command, builds in cases:
+        result = subprocess.run(command, capture_output=True, text=True)
+        said = 'menu opens file names of at most 79' in ' '.join((result.stdout + result.stderr).split())
+        print(f'{what}: status {result.returncode}, the reason given: {said}')
+        if builds and (result.returncode != 0 or said):
+            problem(f'{what}: refused\n{result.stderr}')
+        if not builds and (result.returncode == 0 or not said):
+            problem(f'{what}: status {result.returncode}, reason given: {said}\n{result.stderr}')
+    if os.path.exists(os.path.join(work, 'destdir')):
+        problem('make install with the long PREFIX installed something')
     finish()
 
 
@@ -384,8 +530,9 @@ def check_install(work, version, source):
 
 def main():
     command, args = sys.argv[1], sys.argv[2:]
-    {'lintian': check_lintian, 'deb': check_deb, 'archive': check_archive,
-     'doszip': check_doszip, 'install': check_install}[command](*args)
+    {'lintian': check_lintian, 'blhc': check_blhc, 'deb': check_deb, 'dsc': check_dsc,
+     'guard': check_guard, 'archive': check_archive, 'doszip': check_doszip,
+     'install': check_install}[command](*args)
 
 
 if __name__ == '__main__':

@@ -23,7 +23,7 @@ std::string theDeb()
     if (DIR *dir = opendir(DEB_FOLDER)) {
         while (dirent *entry = readdir(dir)) {
             std::string name = entry->d_name;
-            if (name.rfind("vt7100-menu_" PACKAGE_VERSION "_", 0) == 0 &&
+            if (name.rfind("vt7100-menu_" DEB_VERSION "_", 0) == 0 &&
                 name.size() > 4 && name.substr(name.size() - 4) == ".deb")
                 found = std::string(DEB_FOLDER) + "/" + name;
         }
@@ -61,7 +61,7 @@ class DebianPackage : public ::testing::TestWithParam<PathCase> {};
 TEST_P(DebianPackage, UnpackedMenuRunsItsSampleAndTheSampleFindsItsNotice)
 {
     std::string deb = theDeb();
-    ASSERT_FALSE(deb.empty()) << "no vt7100-menu_" PACKAGE_VERSION "_*.deb in " DEB_FOLDER;
+    ASSERT_FALSE(deb.empty()) << "no vt7100-menu_" DEB_VERSION "_*.deb in " DEB_FOLDER;
     TempDir dir;
     std::string root = dir.file("root");
     ASSERT_EQ(std::system(("dpkg -x '" + deb + "' '" + root + "'").c_str()), 0);
