@@ -20,7 +20,7 @@
 #include <stdint.h>
 
 #include "../host/dataarea.h"
-#include "render.h"
+#include "tty-render.h"
 
 struct alignas(recordAlignment) LayerMemory {
     uint8_t dataArea[dataAreaSize];

@@ -40,7 +40,7 @@
 #include "blocks.h"
 #include "companion.h"
 #include "signals.h"
-#include "terminal.h"
+#include "tty-device.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "signals.h"
-#include "terminal.h"
+#include "tty-device.h"
 #include "trust.h"
 
 namespace {

@@ -20,12 +20,12 @@
 #include "../pc.h"
 #include "commands.h"
 #include "files.h"
-#include "input.h"
+#include "tty-input.h"
 #include "memory.h"
 #include "services.h"
 #include "signals.h"
 #include "streams.h"
-#include "terminal.h"
+#include "tty-device.h"
 #include "trust.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The layer's settings from the environment, apart from the terminal (profile.h).
+// The layer's settings from the environment, apart from the terminal (tty-profile.h).
 #ifndef PC_POSIX_SETTINGS_H
 #define PC_POSIX_SETTINGS_H
 

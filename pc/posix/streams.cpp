@@ -24,7 +24,7 @@
 #include "../host/charset.h"
 #include "../host/screenmodel.h"
 #include "signals.h"
-#include "terminal.h"
+#include "tty-device.h"
 
 Streams streams;
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "pc/host/screenmodel.h"
-#include "pc/posix/glyphs.h"
-#include "pc/posix/render.h"
-#include "pc/posix/profile.h"
+#include "pc/posix/tty-glyphs.h"
+#include "pc/posix/tty-render.h"
+#include "pc/posix/tty-profile.h"
 #include "vtscreen.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "render.h"
+#include "tty-render.h"
 
-#include "glyphs.h"
-#include "tparm.h"
+#include "tty-glyphs.h"
+#include "tty-tparm.h"
 
 // ---------------------------------------------------------------- output
 

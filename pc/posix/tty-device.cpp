@@ -49,7 +49,7 @@
 //   on the cursor's row when the cursor stands at the start of an empty row (menu's
 //   end leaves it home on a blank screen, as the PC's prompt would be); nothing drawn
 //   is overwritten. A row below the terminal's last scrolls it up.
-#include "terminal.h"
+#include "tty-device.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -64,11 +64,11 @@
 #include "../host/hostservices.h"
 #include "../host/screenmodel.h"
 #include "blocks.h"
-#include "input.h"
-#include "linespeed.h"
+#include "tty-input.h"
+#include "tty-speed.h"
 #include "settings.h"
 #include "signals.h"
-#include "tparm.h"
+#include "tty-tparm.h"
 
 // Zero at start (and so in no page of the program file); the descriptor is set first of all.
 Terminal terminal;

@@ -1,9 +1,9 @@
-#include "keys.h"
+#include "tty-keys.h"
 
 #include "../host/charset.h"
 #include "../host/pckeys.h"
 #include "../host/uslayout.h"
-#include "glyphs.h"
+#include "tty-glyphs.h"
 
 enum : uint8_t { escape = 0x1B };
 

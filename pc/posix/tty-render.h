@@ -18,7 +18,7 @@
 #include <stdint.h>
 
 #include "../host/screenmodel.h"
-#include "profile.h"
+#include "tty-profile.h"
 
 // A growing run of bytes in a buffer of outputCapacity bytes that its owner provides; when
 // it is full, sink takes what it holds.

@@ -9,8 +9,8 @@
 #include <stdint.h>
 #include <termios.h>
 
-#include "profile.h"
-#include "render.h"
+#include "tty-profile.h"
+#include "tty-render.h"
 
 struct Terminal {
     int fd;                       // /dev/tty, or -1

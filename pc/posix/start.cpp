@@ -33,13 +33,13 @@
 #include "../pc.h"
 #include "companion.h"
 #include "files.h"
-#include "input.h"
+#include "tty-input.h"
 #include "memory.h"
-#include "posix.h"
+#include "start.h"
 #include "services.h"
 #include "signals.h"
 #include "streams.h"
-#include "terminal.h"
+#include "tty-device.h"
 #include "trust.h"
 
 #ifndef PC_POSIX_LOGIN_MENU_FILE
