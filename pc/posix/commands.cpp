@@ -41,6 +41,7 @@
 #include "companion.h"
 #include "signals.h"
 #include "tty-device.h"
+#include "tty-write.h"
 
 namespace {
 

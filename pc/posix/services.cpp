@@ -27,6 +27,7 @@
 #include "streams.h"
 #include "tty-device.h"
 #include "trust.h"
+#include "tty-write.h"
 
 namespace {
 

@@ -9,9 +9,4 @@
 // locale is installed here (over ssh it is the client's). The same rule in every build.
 bool posixLocaleIsUtf8(const char *lcAll, const char *lcCtype, const char *lang);
 
-// The cursor position report (ESC [ row ; column R) in bytes[0 .. length-1], length >= 1:
-// 1 when they are one whole, its column in *column; 0 when they may still become one;
-// -1 when they cannot.
-int posixCursorReport(const uint8_t *bytes, int length, int *column);
-
 #endif

@@ -41,6 +41,7 @@
 #include "streams.h"
 #include "tty-device.h"
 #include "trust.h"
+#include "tty-write.h"
 
 #ifndef PC_POSIX_LOGIN_MENU_FILE
 #define PC_POSIX_LOGIN_MENU_FILE "/usr/local/etc/vt7100/vt7100.dat"

@@ -25,6 +25,7 @@
 #include "../host/screenmodel.h"
 #include "signals.h"
 #include "tty-device.h"
+#include "tty-write.h"
 
 Streams streams;
 
