@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include "../host/dataarea.h"
+#include "tty-output.h"
 #include "tty-render.h"
 
 struct alignas(recordAlignment) LayerMemory {

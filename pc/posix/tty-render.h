@@ -10,7 +10,7 @@
 // that differ from that blank. Until the program has set the border, the window outside
 // the screen is left as it is and a repaint sends every cell of the screen instead.
 //
-// Pure: the bytes go to an Output, so the tests can look at them without a terminal.
+// Pure: the bytes go to an Output (tty-output.h), so the tests can look at them without a terminal.
 #ifndef PC_POSIX_RENDER_H
 #define PC_POSIX_RENDER_H
 
@@ -18,24 +18,8 @@
 #include <stdint.h>
 
 #include "../host/screenmodel.h"
+#include "tty-output.h"
 #include "tty-profile.h"
-
-// A growing run of bytes in a buffer of outputCapacity bytes that its owner provides; when
-// it is full, sink takes what it holds.
-enum { outputCapacity = 16384 };
-struct Output {
-    uint8_t *data;
-    size_t length;
-    void (*sink)(void *context, const uint8_t *bytes, size_t length);
-    void *context;
-};
-
-void outputInit(Output *out, uint8_t *buffer, void (*sink)(void *, const uint8_t *, size_t),
-                void *context);
-void outputBytes(Output *out, const void *bytes, size_t length);
-void outputText(Output *out, const char *text);
-// Hands everything held to the sink.
-void outputFlush(Output *out);
 
 // The terminal's drawing state: fg and bg are ANSI colour numbers 0-15 (-1: the
 // terminal's default).
