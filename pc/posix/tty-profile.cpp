@@ -260,7 +260,7 @@ void takeKeys(TerminalProfile *p, const TerminfoEntry *entry)
         {"kf4", namedCode(pcKeyF4)}, {"kf5", namedCode(pcKeyF5)}, {"kf6", namedCode(pcKeyF6)},
         {"kf7", namedCode(pcKeyF7)}, {"kf8", namedCode(pcKeyF8)}, {"kf9", namedCode(pcKeyF9)},
         {"kf10", namedCode(pcKeyF10)}, {"kf11", namedCode(pcKeyF11)},
-        {"kf12", namedCode(pcKeyF12)}, {"kbs", 0x0E08}};
+        {"kf12", namedCode(pcKeyF12)}, {"kbs", pcCodeBackspace}};
     for (auto &k : keys) {
         size_t length = 0;
         const char *text = terminfoString(entry, k.name, &length);
