@@ -7,6 +7,7 @@
 
 #include "../host/dataarea.h"
 #include "signals.h"
+#include "tty-sequences.h"
 #include "tty-tparm.h"
 #include "tty-write.h"
 
@@ -68,9 +69,9 @@ bool consoleAnswersUtf8(int fd, const TerminalProfile *profile)
     // At column 20: an answer that comes too late for this question reaches the key
     // reader as CSI row;21R or row;22R, which no key sends (a modified F3 has 2 to 16 after
     // its 1), so it is dropped there.
-    writeCap(fd, profile, capHpa, "\x1b[20G", 19);
+    writeCap(fd, profile, capHpa, escColumn20, 19);
     writeString(fd, "\xC3\xA9");
-    writeCap(fd, profile, capU7, "\x1b[6n");
+    writeCap(fd, profile, capU7, escAskPosition);
     int64_t deadline = nowNs() + (int64_t)consoleAnswerWaitMs * 1000000;
     uint8_t held[16];   // what may be the start of the answer
     int heldLength = 0;
@@ -105,9 +106,10 @@ bool consoleAnswersUtf8(int fd, const TerminalProfile *profile)
     }
     keepEarly(held, heldLength);
     // One cell in Unicode mode, two in 8-bit mode; both where it is not known.
-    writeCap(fd, profile, capHpa, "\x1b[20G", 19);
-    writeCap(fd, profile, capEch, column == 21 ? "\x1b[X" : "\x1b[2X", column == 21 ? 1 : 2);
-    writeCap(fd, profile, capCr, "\r");
+    writeCap(fd, profile, capHpa, escColumn20, 19);
+    writeCap(fd, profile, capEch, column == 21 ? escEraseCell : escEraseTwoCells,
+             column == 21 ? 1 : 2);
+    writeCap(fd, profile, capCr, escRowStart);
     return column == 21;
 }
 

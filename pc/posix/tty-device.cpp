@@ -63,6 +63,7 @@
 #include "signals.h"
 #include "tty-console.h"
 #include "tty-input.h"
+#include "tty-sequences.h"
 #include "tty-speed.h"
 #include "tty-tparm.h"
 #include "tty-write.h"
@@ -81,13 +82,7 @@ bool askConsoleMode;
 // console 5 to 20 ms after it changes.
 enum { markHoldMs = 60 };
 
-// The mouse as xterm reports it, and every terminal that follows it: presses and
-// releases (1000) in the SGR form (1006), whose numbers have no limit of 223 and which
-// no byte of the report can be taken for a key; by the entry's XM where it has one.
-// Off in the reverse order.
-const char mouseReportingOn[] = "\033[?1000h\033[?1006h";
-const char mouseReportingOff[] = "\033[?1006l\033[?1000l";
-
+// By the entry's XM where it has one, else as xterm has them (tty-sequences.h).
 void sendMouseReporting(bool on)
 {
     if (terminal.mouseReporting == on)
@@ -99,7 +94,7 @@ void sendMouseReporting(bool on)
     if (n > 0)
         outputBytes(&terminal.output, bytes, (size_t)n);
     else
-        outputText(&terminal.output, on ? mouseReportingOn : mouseReportingOff);
+        outputText(&terminal.output, on ? escMouseReportsOn : escMouseReportsOff);
     terminal.mouseReporting = on;
 }
 

@@ -106,7 +106,7 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out);
 bool rendererUnmark(Renderer *r, const ScreenModel *model, Output *out);
 // Hands the terminal back in its ordinary state: colours reset, its own cursor shape,
 // cursor shown at (row, column) of the terminal. A row below the terminal's last scrolls
-// it up. cleared: the model holds nothing but blanks, so the terminal goes back as a
+// it up by one row, whatever the row: below the last is below all that it shows. cleared: the model holds nothing but blanks, so the terminal goes back as a
 // screen cleared in its own default colours (before a command, at the end).
 void rendererLeave(Renderer *r, Output *out, int row, int column, bool cleared = false);
 // The model holds nothing but blanks (whatever their colours).
