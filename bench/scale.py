@@ -44,7 +44,7 @@ import pyte
 ROWS, COLUMNS = 25, 80
 IDLE_SECONDS = 10.0
 # menu gives its scratch memory back once no key has come for a second at its menu
-# (defaultKeyIdleMs in pc/posix/terminal.h): the figures of a session waiting at the menu,
+# (defaultKeyIdleMs in pc/posix/tty-device.h): the figures of a session waiting at the menu,
 # and its idle window, start when every session has been quiet longer than that.
 KEY_IDLE_SECONDS = 1.0
 QUIET_SECONDS = KEY_IDLE_SECONDS + 0.5

@@ -104,7 +104,7 @@ void videoSetBorder(uint8_t color)
     hostVideoBorderSet();
 }
 
-// ---------------------------------------------------------------- the mouse's counts
+// ---------------------------------------------------------------- the mouse (interrupt 33h)
 
 namespace {
 
@@ -119,23 +119,32 @@ int pointerCount = -1;
 
 } // namespace
 
-void hostMouseReset()
+uint16_t mouseReset(void)
 {
+    // A layer whose terminal knows no mouse reporting says so, and then nothing comes:
+    // the programs wait for keys as before.
+    bool present = hostMouseAvailable();
+    hostMouseReports(false);
     uint16_t x = mouse.x, y = mouse.y;
     mouse = MouseCounts{};
     mouse.x = x;
     mouse.y = y;
     pointerCount = -1;
+    return present ? 3 : 0;
 }
 
-bool hostMouseShow()
+// The pointer's count is the driver's: it shows at 0. The layer hears only of its
+// coming to show and its going.
+void mouseShowPointer(void)
 {
-    return pointerCount < 0 && ++pointerCount == 0;
+    if (pointerCount < 0 && ++pointerCount == 0)
+        hostMouseReports(true);
 }
 
-bool hostMouseHide()
+void mouseHidePointer(void)
 {
-    return pointerCount-- == 0;
+    if (pointerCount-- == 0)
+        hostMouseReports(false);
 }
 
 bool hostMousePointerShown()
@@ -174,7 +183,7 @@ void hostMouseWheel(int turns)
     mouse.wheel = sum < -128 ? -128 : sum > 127 ? 127 : sum;
 }
 
-uint16_t hostMouseState(uint16_t *x, uint16_t *y)
+uint16_t mouseReadState(uint16_t *x, uint16_t *y)
 {
     *x = mouse.x;
     *y = mouse.y;
@@ -183,7 +192,7 @@ uint16_t hostMouseState(uint16_t *x, uint16_t *y)
     return (uint16_t)(turns << 8 | (mouse.down & 0xFF));
 }
 
-uint16_t hostMousePresses(uint16_t button, uint16_t *x, uint16_t *y)
+uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y)
 {
     if (button > 2)
         return 0;
@@ -192,4 +201,9 @@ uint16_t hostMousePresses(uint16_t button, uint16_t *x, uint16_t *y)
     *x = mouse.pressX[button];
     *y = mouse.pressY[button];
     return count;
+}
+
+bool mouseWheelPresent(void)
+{
+    return true;
 }

@@ -6,6 +6,7 @@
 //   looks alike and its contract holds for both.
 // - DOS's character read (function 08h) of a key: an extended key comes in two calls, 0
 //   and then its scan code.
+// - The mouse driver's services: its counts, kept from the layer's reports.
 //
 // Linked by each host layer (not the in-memory PC, which records the calls instead). The
 // layer defines the hooks below, chosen at link time as pc/pc.h is.
@@ -32,19 +33,13 @@ bool owesScan();
 // next call gives (takeOwedScan).
 uint8_t dosCharOfKey(uint16_t key);
 
-// The mouse driver's counts (interrupt 33h), kept from the layer's reports of the
-// terminal's or the console's mouse: cells, 0-based; buttons 0 left, 1 right, 2 middle.
-// The reset also hides the pointer. The pointer's count is the driver's: it shows at 0;
-// show and hide say whether it has just come to show or just gone.
-void hostMouseReset();
-bool hostMouseShow();
-bool hostMouseHide();
+// The mouse driver (interrupt 33h: the services of pc/pc.h) counts what the layer
+// reports of the terminal's or the console's mouse: cells, 0-based; buttons 0 left,
+// 1 right, 2 middle. The reset also hides the pointer.
 bool hostMousePointerShown();
 void hostMouseAt(int row, int column);
 void hostMouseButton(int button, bool down);
 void hostMouseWheel(int turns);
-uint16_t hostMouseState(uint16_t *x, uint16_t *y);
-uint16_t hostMousePresses(uint16_t button, uint16_t *x, uint16_t *y);
 
 // ---------------------------------------------------------------- defined by the layer
 // Before every video service: the screen taken (at the first call, or after it was lent).
@@ -57,5 +52,9 @@ void flushScreen();
 void pauseFor(int64_t ns);
 // A monotonic clock in nanoseconds.
 int64_t nowNs();
+// At the mouse reset: whether the terminal or console can report the mouse at all.
+bool hostMouseAvailable();
+// The terminal's or console's mouse reports on (the pointer has come to show) or off.
+void hostMouseReports(bool on);
 
 #endif

@@ -20,7 +20,8 @@
 #include <stdint.h>
 
 #include "../host/dataarea.h"
-#include "render.h"
+#include "tty-output.h"
+#include "tty-render.h"
 
 struct alignas(recordAlignment) LayerMemory {
     uint8_t dataArea[dataAreaSize];

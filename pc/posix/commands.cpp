@@ -40,7 +40,8 @@
 #include "blocks.h"
 #include "companion.h"
 #include "signals.h"
-#include "terminal.h"
+#include "tty-device.h"
+#include "tty-write.h"
 
 namespace {
 

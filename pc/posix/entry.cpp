@@ -1,5 +1,5 @@
-// The process's entry: the layer starts in posix.cpp.
-#include "posix.h"
+// The process's entry: the layer starts in start.cpp.
+#include "start.h"
 #include "relro.h"
 
 int main(int argc, char **argv)

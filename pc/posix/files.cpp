@@ -14,8 +14,9 @@
 #include <unistd.h>
 
 #include "signals.h"
-#include "terminal.h"
 #include "trust.h"
+#include "tty-device.h"   // handleSignals
+#include "tty-write.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The PC services (pc/pc.h) on a POSIX terminal: each is a few lines over the modules of
-// this folder (terminal, input, signals, commands, files, streams, memory), which say
-// what they do and why. The video services and the two calls of an extended key are the
-// host layers' own (pc/host/hostservices.h, with the pacer), over this layer's hooks.
+// this folder (the terminal's tty-device and tty-keyboard, signals, commands, files,
+// streams, memory), which say what they do and why. The video services, the mouse
+// driver's and the two calls of an extended key are the host layers' own
+// (pc/host/hostservices.h, with the pacer), over this layer's hooks.
 //
 // - Every service acts on the signals that came since the last one (handleSignals), so
 //   a resize repaints and a SIGTERM ends the program between two calls at the latest.
@@ -20,108 +21,22 @@
 #include "../pc.h"
 #include "commands.h"
 #include "files.h"
-#include "input.h"
 #include "memory.h"
 #include "services.h"
 #include "signals.h"
 #include "streams.h"
-#include "terminal.h"
 #include "trust.h"
+#include "tty-device.h"
+#include "tty-input.h"
+#include "tty-keyboard.h"
+#include "tty-write.h"
 
 namespace {
 
-const uint16_t escapeKey = 0x011B;
 int64_t idleLogoutMs = -1;   // TMOUT in milliseconds, -1 none
-
-// A key that a look ahead (keyboardPeek, dosInputReady) has taken from the terminal and
-// that the next read gives.
-bool keyHeld;
-uint16_t heldKey;
-
-// A report as the driver counts it: the wheel's turns, the buttons' presses; moves alone
-// (motion reporting is not asked for) only set the position. Reports that come while
-// the pointer is hidden were sent before the terminal heard that it was, and are
-// nobody's.
-void countMouseReport(const MouseReport &report)
-{
-    if (!hostMousePointerShown())
-        return;
-    hostMouseAt(report.row, report.column);
-    uint16_t code = report.code;
-    if (code & 128)
-        return;   // buttons 8 to 11
-    if (code & 64) {
-        if (report.press && (code & 3) < 2)
-            hostMouseWheel((code & 3) == 0 ? -1 : 1);
-        return;
-    }
-    if (code & 32)
-        return;
-    static const int driverButton[] = {0, 2, 1};   // the terminal's left, middle, right
-    if ((code & 3) == 3) {
-        // The older form's release says not which button.
-        for (int b = 0; b < 3; ++b)
-            hostMouseButton(b, false);
-        return;
-    }
-    hostMouseButton(driverButton[code & 3], report.press);
-}
-
-// One thing from the terminal: a key (held for the next read) or a mouse report
-// (counted). Without wait only the bytes already there are looked at, and false says
-// that they made nothing yet; a lone Esc is told from a sequence by the wait of sysIdle.
-bool takeTerminalInput(bool wait)
-{
-    takeTerminal();
-    hostVideoStopPacing();
-    for (;;) {
-        InputStep step = inputNext();
-        if (step.want == inputKey) {
-            keyHeld = true;
-            heldKey = step.key;
-            return true;
-        }
-        if (step.want == inputMouse) {
-            countMouseReport(step.mouse);
-            return true;
-        }
-        if (step.want != inputRead)
-            continue;
-        uint8_t byte;
-        if (!wait) {
-            handleSignals();
-            if (!terminalByteWaiting() || !readTerminalByte(-1, &byte))
-                return false;
-            inputGive(byte);
-        } else if (readTerminalByte(step.waitMs, &byte)) {
-            inputGive(byte);
-        } else if (step.waitMs < 0) {
-            // The wait's limit (setKeyWaitLimit) is over: the idle logout, as Esc.
-            keyHeld = true;
-            heldKey = escapeKey;
-            return true;
-        } else {
-            inputWaitIsOver();
-        }
-    }
-}
-
-uint16_t readTerminalKey()
-{
-    while (!keyHeld)
-        takeTerminalInput(true);
-    keyHeld = false;
-    return heldKey;
-}
-
-// A mouse report ends the look as a key does, so that the program sees the two in the
-// order they came.
-bool peekTerminalKey()
-{
-    if (!keyHeld)
-        takeTerminalInput(false);
-    return keyHeld;
-}
+// Whether the program's last look was the bar's (keyboardPeek) or notice's (DOS's input
+// status): the idle logout is the bar's alone.
+bool barLooks;
 
 [[noreturn]] void breakProgram()
 {
@@ -184,17 +99,10 @@ uint16_t keyboardRead(void)
     return key;
 }
 
-// Whether the program's last look was the bar's (keyboardPeek) or notice's (DOS's input
-// status): the idle logout is the bar's alone.
-bool barLooks;
-
 bool keyboardPeek(uint16_t *key)
 {
     barLooks = true;
-    if (!peekTerminalKey())
-        return false;
-    *key = heldKey;
-    return true;
+    return peekTerminalKey(key);
 }
 
 bool dosInputReady(void)
@@ -203,7 +111,7 @@ bool dosInputReady(void)
     handleSignals();
     if (owesScan() || !streams.isScreen[0])
         return true;   // a redirected input is read as before, waiting if it must
-    return peekTerminalKey();
+    return peekTerminalKey(0);
 }
 
 // Until the next key or mouse report: the program has looked at what came before.
@@ -211,7 +119,7 @@ bool dosInputReady(void)
 // starts it again, as each key does there.
 void sysIdle(void)
 {
-    if (keyHeld)
+    if (terminalKeyHeld())
         return;
     if (barLooks)
         setKeyWaitLimit(idleLogoutMs);
@@ -219,44 +127,22 @@ void sysIdle(void)
     setKeyWaitLimit(-1);
 }
 
-// ---------------------------------------------------------------- mouse
+// ---------------------------------------------------------------- mouse (hostservices.h)
 
-uint16_t mouseReset(void)
+// A terminal that knows no mouse reporting ignores the request (and GNU screen, which
+// holds a lone Esc back while it reports, is not asked).
+bool hostMouseAvailable()
 {
     handleSignals();
-    setMouseReporting(false);
-    hostMouseReset();
-    // A terminal that knows no mouse reporting ignores the request, and then nothing
-    // comes: the programs wait for keys as before.
-    return terminal.fd >= 0 && !terminal.mouseUnfit ? 3 : 0;
+    return terminal.fd >= 0 && !terminal.mouseUnfit;
 }
 
-void mouseShowPointer(void)
+void hostMouseReports(bool on)
 {
-    if (hostMouseShow())
-        setMouseReporting(true);
+    setMouseReporting(on);
 }
 
-void mouseHidePointer(void)
-{
-    if (hostMouseHide())
-        setMouseReporting(false);
-}
-
-uint16_t mouseReadState(uint16_t *x, uint16_t *y)
-{
-    return hostMouseState(x, y);
-}
-
-uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y)
-{
-    return hostMousePresses(button, x, y);
-}
-
-bool mouseWheelPresent(void)
-{
-    return true;
-}
+// ---------------------------------------------------------------- DOS
 
 uint8_t dosReadCharNoEcho(void)
 {
@@ -274,8 +160,6 @@ uint8_t dosReadCharNoEcho(void)
         breakProgram();
     return ascii;
 }
-
-// ---------------------------------------------------------------- DOS
 
 void dosGetTime(uint16_t *cx, uint16_t *dx)
 {

@@ -43,32 +43,3 @@ bool posixLocaleIsUtf8(const char *lcAll, const char *lcCtype, const char *lang)
     }
     return false;
 }
-
-int posixCursorReport(const uint8_t *bytes, int length, int *column)
-{
-    if (bytes[0] != 0x1B)
-        return -1;
-    if (length < 2)
-        return 0;
-    if (bytes[1] != '[')
-        return -1;
-    // Two numbers of one to five digits, a semicolon between them.
-    int number = 0, digits = 0, part = 0;
-    for (int i = 2; i < length; ++i) {
-        uint8_t b = bytes[i];
-        if (b >= '0' && b <= '9') {
-            if (++digits > 5)
-                return -1;
-            number = number * 10 + (b - '0');
-        } else if (b == ';' && part == 0 && digits > 0) {
-            part = 1;
-            number = digits = 0;
-        } else if (b == 'R' && part == 1 && digits > 0 && i == length - 1) {
-            *column = number;
-            return 1;
-        } else {
-            return -1;
-        }
-    }
-    return 0;
-}

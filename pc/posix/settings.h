@@ -1,4 +1,4 @@
-// The layer's settings from the environment, apart from the terminal (profile.h).
+// The layer's settings from the environment, apart from the terminal (tty-profile.h).
 #ifndef PC_POSIX_SETTINGS_H
 #define PC_POSIX_SETTINGS_H
 
@@ -8,10 +8,5 @@
 // set and not empty names a UTF-8 character set (xx_YY.UTF-8, C.utf8), whether or not that
 // locale is installed here (over ssh it is the client's). The same rule in every build.
 bool posixLocaleIsUtf8(const char *lcAll, const char *lcCtype, const char *lang);
-
-// The cursor position report (ESC [ row ; column R) in bytes[0 .. length-1], length >= 1:
-// 1 when they are one whole, its column in *column; 0 when they may still become one;
-// -1 when they cannot.
-int posixCursorReport(const uint8_t *bytes, int length, int *column);
 
 #endif

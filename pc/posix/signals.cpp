@@ -6,7 +6,7 @@
 //   (nohup, a background job) stay ignored. SIGTSTP gives the terminal back and stops;
 //   SIGCONT takes it back and repaints from the model; SIGWINCH repaints at once, also
 //   while the title draws or the program waits for a key. (What each does is in
-//   handleSignals, terminal.cpp; here they are only noted.)
+//   handleSignals, tty-device.cpp; here they are only noted.)
 // - Every wait (for a byte, for a pipe, for the pacer, for a command) polls the wake-up
 //   pipe beside what it waits for, so a signal is acted on at once. The handlers have no
 //   SA_RESTART: a blocked call comes back to look at the flags.

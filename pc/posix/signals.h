@@ -1,7 +1,7 @@
 // Signals and waits: what the handlers note, the pipe that wakes a wait up, the clock.
 //
 // The handlers only note what came; the layer acts on it in one place (handleSignals,
-// terminal.h), at a point where it is safe to draw and to give the terminal back.
+// tty-device.h), at a point where it is safe to draw and to give the terminal back.
 #ifndef PC_POSIX_SIGNALS_H
 #define PC_POSIX_SIGNALS_H
 

@@ -24,7 +24,8 @@
 #include "../host/charset.h"
 #include "../host/screenmodel.h"
 #include "signals.h"
-#include "terminal.h"
+#include "tty-device.h"
+#include "tty-write.h"
 
 Streams streams;
 

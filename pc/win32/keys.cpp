@@ -37,8 +37,10 @@ struct BlockKey {
 };
 
 const BlockKey blockKeys[] = {
-    {vkEscape, {0x011B, 0x011B, 0x011B, 0x0100}}, {vkReturn, {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00}},
-    {vkBack, {0x0E08, 0x0E08, 0x0E7F, 0x0E00}},   {vkSpace, {0x3920, 0x3920, 0x3920, 0x3920}},
+    {vkEscape, {pcCodeEscape, pcCodeEscape, pcCodeEscape, pcCodeAltEscape}},
+    {vkReturn, {pcCodeEnter, pcCodeEnter, pcCodeCtrlEnter, pcCodeAltEnter}},
+    {vkBack, {pcCodeBackspace, pcCodeBackspace, pcCodeCtrlBackspace, pcCodeAltBackspace}},
+    {vkSpace, {pcCodeSpace, pcCodeSpace, pcCodeSpace, pcCodeSpace}},
 };
 
 bool isModifierOnly(uint16_t vk)
@@ -106,7 +108,7 @@ uint16_t winKeyCode(const ConsoleKey &key)
         return key.scanCode != 0 && key.scanCode < 0x80 ? altKey((uint8_t)key.scanCode) : 0;
     }
     if (ctrl && c == 0 && vk >= '0' && vk <= '9')
-        return vk == '2' ? 0x0300 : vk == '6' ? 0x071E : 0;
+        return vk == '2' ? pcCodeCtrlAt : vk == '6' ? pcCodeCtrlCaret : 0;
     if (c == 0)
         return 0;
     if (c < 0x20) {

@@ -1,7 +1,8 @@
 // The PC services (pc/pc.h) on the Windows console: each is a few lines over the modules
 // of this folder (console, screen, input, commands, files, streams, memory, text), which
-// say what they do and why. The video services and the two calls of an extended key are
-// the host layers' own (pc/host/hostservices.h, with the pacer), over this layer's hooks.
+// say what they do and why. The video services, the mouse driver's and the two calls of
+// an extended key are the host layers' own (pc/host/hostservices.h, with the pacer),
+// over this layer's hooks.
 //
 // - Ctrl-C at notice's DOS read (function 08h) is DOS's break: "^C" and a new line at
 //   the cursor, the console given back, and the end with the status of a program
@@ -9,6 +10,7 @@
 //   Ctrl-Break (0x0000) is no key of the bar's there and is dropped.
 // - Every way out flushes the screen, gives the console back and closes the files.
 #include "../host/hostservices.h"
+#include "../host/pckeys.h"
 #include "../host/screenmodel.h"
 #include "../pc.h"
 #include "commands.h"
@@ -65,7 +67,7 @@ bool takeConsoleInput(bool dosRead, bool wait)
             if (dosRead)
                 breakProgram();
             keyHeld = true;
-            heldKey = 0x2E03;
+            heldKey = pcCodeCtrlC;
             return true;
         case readControlBreak:
             if (dosRead)
@@ -138,41 +140,19 @@ void sysIdle(void)
         takeConsoleInput(false, true);
 }
 
-// ---------------------------------------------------------------- mouse
+// ---------------------------------------------------------------- mouse (hostservices.h)
 
-uint16_t mouseReset(void)
-{
-    setConsoleMouse(false);
-    hostMouseReset();
-    return 3;
-}
-
-void mouseShowPointer(void)
-{
-    if (hostMouseShow())
-        setConsoleMouse(true);
-}
-
-void mouseHidePointer(void)
-{
-    if (hostMouseHide())
-        setConsoleMouse(false);
-}
-
-uint16_t mouseReadState(uint16_t *x, uint16_t *y)
-{
-    return hostMouseState(x, y);
-}
-
-uint16_t mousePressInfo(uint16_t button, uint16_t *x, uint16_t *y)
-{
-    return hostMousePresses(button, x, y);
-}
-
-bool mouseWheelPresent(void)
+bool hostMouseAvailable()
 {
     return true;
 }
+
+void hostMouseReports(bool on)
+{
+    setConsoleMouse(on);
+}
+
+// ---------------------------------------------------------------- DOS
 
 uint8_t dosReadCharNoEcho(void)
 {
@@ -194,8 +174,6 @@ uint8_t dosReadCharNoEcho(void)
         breakProgram();
     return ascii;
 }
-
-// ---------------------------------------------------------------- DOS
 
 void dosGetTime(uint16_t *cx, uint16_t *dx)
 {

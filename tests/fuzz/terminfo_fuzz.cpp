@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/posix/terminfo.h"
-#include "pc/posix/tparm.h"
+#include "pc/posix/tty-terminfo.h"
+#include "pc/posix/tty-tparm.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pc/host/charset.h"
-#include "pc/posix/glyphs.h"
+#include "pc/posix/tty-glyphs.h"
 
 namespace {
 

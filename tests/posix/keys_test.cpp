@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/posix/input.h"
-#include "pc/posix/keys.h"
+#include "pc/posix/tty-input.h"
+#include "pc/posix/tty-keys.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "lib/heap.h"
 #include "pc/posix/blocks.h"
 #include "pc/posix/signals.h"
-#include "pc/posix/terminal.h"
+#include "pc/posix/tty-device.h"
 
 #include <gtest/gtest.h>
 #include <string.h>

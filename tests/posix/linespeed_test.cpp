@@ -5,7 +5,7 @@
 #include <string.h>
 #include <termios.h>
 
-#include "pc/posix/linespeed.h"
+#include "pc/posix/tty-speed.h"
 
 namespace {
 

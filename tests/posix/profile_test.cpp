@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "pc/posix/profile.h"
-#include "pc/posix/terminfo.h"
+#include "pc/posix/tty-profile.h"
+#include "pc/posix/tty-terminfo.h"
 
 namespace {
 

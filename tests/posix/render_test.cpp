@@ -9,9 +9,9 @@
 #include <string>
 
 #include "pc/host/screenmodel.h"
-#include "pc/posix/glyphs.h"
-#include "pc/posix/render.h"
-#include "pc/posix/profile.h"
+#include "pc/posix/tty-glyphs.h"
+#include "pc/posix/tty-render.h"
+#include "pc/posix/tty-profile.h"
 #include "vtscreen.h"
 
 namespace {
@@ -610,6 +610,37 @@ TEST(Renderer, LeavingHandsTheTerminalBack)
             ASSERT_EQ(h.terminal.cell(r, c).bg.kind, vt::Color::defaultColor);
         }
     EXPECT_TRUE(h.terminal.penAttributes().empty());
+}
+
+// The end position below the terminal's last row (the shell's prompt after a screen
+// whose last row holds something): one line scrolled in, the shown rows kept above the
+// cursor, on a terminal of the screen's size and on smaller ones, where the screen's
+// rows beyond the terminal's last were never on it.
+TEST(Renderer, AnEndBelowTheLastRowScrollsOneRowIn)
+{
+    struct { int terminalRows, endRow; int scrolled; } cases[] = {
+        {25, 25, 1}, {24, 25, 1}, {24, 24, 1}, {20, 25, 1}, {10, 25, 1},
+        {25, 24, 0}, {30, 25, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.terminalRows << " rows, end at row " << c.endRow);
+        Harness h(c.terminalRows, 80);
+        drawSampleScreen();
+        h.update();
+        h.terminal.feed(h.bytes);
+        h.bytes.clear();
+        int lastShown = (c.terminalRows < screenRows ? c.terminalRows : screenRows) - 1;
+        std::string lastRow = h.terminal.text(lastShown, 0, 80);
+        rendererLeave(&h.renderer, &h.output, c.endRow, 0);
+        outputFlush(&h.output);
+        h.terminal.feed(h.bytes);
+        EXPECT_EQ(h.terminal.scrolledLines(), c.scrolled);
+        int cursorRow = c.endRow < c.terminalRows ? c.endRow : c.terminalRows - 1;
+        EXPECT_EQ(h.terminal.cursor().row, cursorRow);
+        EXPECT_EQ(h.terminal.cursor().column, 0);
+        // What the terminal showed last is right above the prompt, or where it was.
+        EXPECT_EQ(h.terminal.text(lastShown - c.scrolled, 0, 80), lastRow);
+    }
 }
 
 // From the environment to the SGR that the menu's two attributes go out in: the normal

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/posix/settings.h"
+#include "pc/posix/tty-console.h"
 
 // The character set by the variables alone, the same in every build: the first set and
 // not empty of LC_ALL, LC_CTYPE and LANG decides, installed or not.

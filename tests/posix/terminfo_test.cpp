@@ -4,8 +4,8 @@
 // infocmp. Private databases are compiled with tic in folders of the test's own.
 #include <gtest/gtest.h>
 
-#include "pc/posix/terminfo.h"
-#include "pc/posix/tparm.h"
+#include "pc/posix/tty-terminfo.h"
+#include "pc/posix/tty-tparm.h"
 #include "tests/support/support.h"
 
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // the language's, every %? closed in the right order. The run that follows can then
 // skip the branches not taken by walking the same directives, without meeting
 // anything it does not know.
-#include "pc/posix/tparm.h"
+#include "pc/posix/tty-tparm.h"
 
 #include <stdint.h>
 

@@ -1,12 +1,12 @@
 // The terminal profile: what this terminal can do and how it is told, built once at start
 // and asked by the renderer, the key decoder and the terminal alike.
 //
-// It comes from the terminal's terminfo description where the host has one (terminfo.h),
+// It comes from the terminal's terminfo description where the host has one (tty-terminfo.h),
 // corrected where a family of terminals is known to understate itself; where the host has
 // none, from the built-in table of terminal families, which speaks ECMA-48 (and xterm's
 // private modes) as this layer always has, so that a terminal without an entry on the host
 // (kitty, foot, wezterm over ssh) still gets its screen. The table and the corrections are
-// in profile.cpp and told in doc/terminals.md; no TERM name is compared anywhere else.
+// in tty-profile.cpp and told in doc/terminals.md; no TERM name is compared anywhere else.
 //
 // Only what is used is kept: a few flags, the capability strings that are not sent in the
 // compact ECMA-48 forms, and the key strings the decoder does not already know.
@@ -31,7 +31,7 @@ enum ColorMode {
 
 // The capability strings the layer sends. In the compact forms (the flags below) the
 // renderer puts ECMA-48's sequences together itself, which the entry was found to speak;
-// otherwise it expands these (tparm.h).
+// otherwise it expands these (tty-tparm.h).
 enum ProfileCap {
     capCup, capCuf, capCuf1, capCub, capCub1, capCuu, capCuu1, capCud, capCud1, capCr,
     capEl, capEch, capClear, capSgr0, capBold, capRev, capSmso, capRmso, capSetaf, capSetab,

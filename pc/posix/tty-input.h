@@ -10,8 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "keys.h"
-#include "profile.h"
+#include "tty-keys.h"
+#include "tty-profile.h"
 
 enum {
     defaultEscapeWaitMs = 40,

@@ -37,19 +37,14 @@
 //   moving through the menu would pay on every key.
 // - A terminal that goes away (hang-up, EIO, end of input on /dev/tty) ends the program
 //   at once as SIGHUP would (status 1 with a message when SIGHUP was ignored at start).
-// - The Linux console shows UTF-8 in its Unicode mode whatever the locale says. Where its
-//   keyboard mode cannot be asked (over ssh, a pty with TERM=linux) and the locale does
-//   not name UTF-8, the first draw asks the console itself: a two-byte UTF-8 character
-//   takes one column in Unicode mode and two in 8-bit mode, and the cursor position
-//   report says which. The character is erased at once and the first screen
-//   comes over it; keys typed before the answer are kept for the key reader, in order.
-//   No answer within half a second (a console that does not report): the console's
-//   line-drawing set, as in 8-bit mode.
+// - The Linux console shows UTF-8 in its Unicode mode whatever the locale says; where
+//   neither its keyboard mode nor the locale says so, the first draw asks it
+//   (tty-console.h).
 // - Where the prompt comes after the end: at the start of the row below the cursor, or
 //   on the cursor's row when the cursor stands at the start of an empty row (menu's
 //   end leaves it home on a blank screen, as the PC's prompt would be); nothing drawn
 //   is overwritten. A row below the terminal's last scrolls it up.
-#include "terminal.h"
+#include "tty-device.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -64,39 +59,30 @@
 #include "../host/hostservices.h"
 #include "../host/screenmodel.h"
 #include "blocks.h"
-#include "input.h"
-#include "linespeed.h"
 #include "settings.h"
 #include "signals.h"
-#include "tparm.h"
+#include "tty-console.h"
+#include "tty-input.h"
+#include "tty-sequences.h"
+#include "tty-speed.h"
+#include "tty-tparm.h"
+#include "tty-write.h"
 
 // Zero at start (and so in no page of the program file); the descriptor is set first of all.
 Terminal terminal;
-const char *programName = "menu";
 
 namespace {
 
 int keyIdleMs = defaultKeyIdleMs;
 int64_t keyWaitEnd;   // setKeyWaitLimit: when a wait without limit gives up; 0 never
 
-// The Linux console's mode is to be asked at the first draw (see above).
+// The Linux console's mode is to be asked at the first draw (tty-console.h).
 bool askConsoleMode;
 // How long each step of a word marked for a screen reader stays: BRLTTY looks at the
 // console 5 to 20 ms after it changes.
 enum { markHoldMs = 60 };
-enum { consoleAnswerWaitMs = 500 };
-// What came before the console's answer (keys typed meanwhile), for the key reader first.
-// Cold: apart from the variables every wait touches (PC_LATE_RECORD).
-PC_LATE_RECORD uint8_t earlyBytes[256];
-int earlyLength, earlyNext;
 
-// The mouse as xterm reports it, and every terminal that follows it: presses and
-// releases (1000) in the SGR form (1006), whose numbers have no limit of 223 and which
-// no byte of the report can be taken for a key; by the entry's XM where it has one.
-// Off in the reverse order.
-const char mouseReportingOn[] = "\033[?1000h\033[?1006h";
-const char mouseReportingOff[] = "\033[?1006l\033[?1000l";
-
+// By the entry's XM where it has one, else as xterm has them (tty-sequences.h).
 void sendMouseReporting(bool on)
 {
     if (terminal.mouseReporting == on)
@@ -108,26 +94,8 @@ void sendMouseReporting(bool on)
     if (n > 0)
         outputBytes(&terminal.output, bytes, (size_t)n);
     else
-        outputText(&terminal.output, on ? mouseReportingOn : mouseReportingOff);
+        outputText(&terminal.output, on ? escMouseReportsOn : escMouseReportsOff);
     terminal.mouseReporting = on;
-}
-
-// A capability of the profile, expanded, written at once (the terminal is this layer's).
-void writeCap(ProfileCap cap, const char *fallback, int parameter = -1)
-{
-    const char *text = profileCap(&terminal.profile, cap);
-    char bytes[64];
-    int n = -1;
-    if (text != 0)
-        n = parameter >= 0 ? tparmExpand(text, strlen(text), &parameter, 1, bytes, sizeof bytes)
-                           : tparmPlain(text, strlen(text), bytes, sizeof bytes);
-    int error = 0;
-    if (n >= 0)
-        writeAll(terminal.fd, bytes, (size_t)n, &error);
-    else if (fallback != 0)
-        writeAll(terminal.fd, fallback, strlen(fallback), &error);
-    if (error != 0 && error != EAGAIN)
-        terminalLost();
 }
 
 void restoreModes()
@@ -241,128 +209,7 @@ void suspend()
     }
 }
 
-// The Linux console in Unicode mode shows UTF-8 whatever the locale says (kiosks often
-// start without one); its keyboard mode says so: 1 Unicode, 0 another, -1 it cannot be
-// asked (not the console itself). The request numbers are the kernel's (linux/kd.h),
-// which not every C library's headers carry.
-int consoleKeyboardUnicode(int fd)
-{
-#ifdef __linux__
-    const unsigned long getKeyboardMode = 0x4B44;   // KDGKBMODE
-    const int unicodeMode = 0x03;                   // K_UNICODE
-    int mode = -1;
-    if (fd < 0 || ioctl(fd, getKeyboardMode, &mode) != 0)
-        return -1;
-    return mode == unicodeMode ? 1 : 0;
-#else
-    (void)fd;
-    return -1;
-#endif
-}
-
-void keepEarly(const uint8_t *bytes, int length)
-{
-    memcpy(earlyBytes + earlyLength, bytes, (size_t)length);
-    earlyLength += length;
-}
-
-// Asks the console whether it takes UTF-8 (see above); the terminal is in this layer's
-// mode. Reads a byte at a time: what comes after the answer stays in the terminal.
-bool consoleAnswersUtf8()
-{
-    // At column 20: an answer that comes too late for this question reaches the key
-    // reader as CSI row;21R or row;22R, which no key sends (a modified F3 has 2 to 16 after
-    // its 1), so it is dropped there.
-    writeCap(capHpa, "\x1b[20G", 19);
-    writeString(terminal.fd, "\xC3\xA9");
-    writeCap(capU7, "\x1b[6n");
-    int64_t deadline = nowNs() + (int64_t)consoleAnswerWaitMs * 1000000;
-    uint8_t held[16];   // what may be the start of the answer
-    int heldLength = 0;
-    int column = -1;
-    // Room is kept for what is held: when the keys typed meanwhile fill the buffer, the
-    // rest stays in the terminal, in order, and the answer counts as not come.
-    while (column < 0 && signals.terminate == 0 &&
-           earlyLength + (int)sizeof held < (int)sizeof earlyBytes) {
-        int wait = msUntil(deadline);
-        if (wait == 0)
-            break;
-        if (waitReadable(terminal.fd, wait) <= 0)
-            continue;   // a signal (looked at above), or the deadline
-        uint8_t byte;
-        ssize_t n = read(terminal.fd, &byte, 1);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n != 1)
-            terminalLost();
-        held[heldLength++] = byte;
-        // What cannot begin the answer is a key's; the answer may begin further on.
-        while (heldLength > 0 && posixCursorReport(held, heldLength, &column) < 0) {
-            keepEarly(held, 1);
-            memmove(held, held + 1, (size_t)--heldLength);
-        }
-        if (heldLength == (int)sizeof held) {
-            keepEarly(held, heldLength);
-            heldLength = 0;
-        }
-        if (column >= 0)
-            heldLength = 0;
-    }
-    keepEarly(held, heldLength);
-    // One cell in Unicode mode, two in 8-bit mode; both where it is not known.
-    writeCap(capHpa, "\x1b[20G", 19);
-    writeCap(capEch, column == 21 ? "\x1b[X" : "\x1b[2X", column == 21 ? 1 : 2);
-    writeCap(capCr, "\r");
-    return column == 21;
-}
-
 } // namespace
-
-void writeAll(int fd, const void *bytes, size_t length, int *error)
-{
-    const uint8_t *p = (const uint8_t *)bytes;
-    while (length > 0) {
-        ssize_t n = write(fd, p, length);
-        // A signal cuts a blocked write short (EINTR, or a part written). One that ends the
-        // program must not leave it waiting for a terminal that takes nothing (a frozen
-        // window): from then on the terminal gets what it takes at once (the sink drops
-        // the rest), so the modes are given back and the end comes.
-        if ((n < 0 ? errno == EINTR : (size_t)n < length) && signals.terminate != 0 &&
-            fd == terminal.fd)
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (error)
-                *error = errno;
-            return;
-        }
-        p += n;
-        length -= (size_t)n;
-    }
-}
-
-void writeString(int fd, const char *text)
-{
-    writeAll(fd, text, strlen(text), 0);
-}
-
-void complain(const char *first, const char *second, const char *third)
-{
-    const char *parts[] = {programName, ": ", first, second, third};
-    for (const char *part : parts)
-        if (part != 0)
-            writeString(2, part);
-}
-
-[[noreturn]] void terminalLost()
-{
-    // Nothing can be given back to a terminal that is gone.
-    if (signals.caught[SIGHUP])
-        raiseAsDefault(SIGHUP);
-    complain("the terminal went away\n");
-    _exit(1);
-}
 
 void openTerminal()
 {
@@ -388,6 +235,7 @@ void openTerminal()
         return;
     }
     terminal.fd = fd;
+    writeTerminalFd = fd;
 }
 
 void configureTerminal()
@@ -480,7 +328,7 @@ void takeTerminal()
     if (askConsoleMode) {
         askConsoleMode = false;
         outputFlush(&terminal.output);
-        if (consoleAnswersUtf8()) {
+        if (consoleAnswersUtf8(terminal.fd, &terminal.profile)) {
             terminal.utf8 = true;
             rendererSetProfile(&terminal.renderer, &terminal.profile, true);
             inputSetUtf8(true);
@@ -552,10 +400,8 @@ bool readTerminalByte(int timeoutMs, uint8_t *byte)
     for (;;) {
         handleSignals();
         flushScreen();
-        if (earlyNext < earlyLength) {
-            *byte = earlyBytes[earlyNext++];
+        if (consoleEarlyByte(byte))
             return true;
-        }
         // A word marked for a screen reader (rendererUnmark) is given back a blank at a
         // time, each step held long enough for the reader to look; a key that comes
         // meanwhile is read at once, and the next update gives back what is left.

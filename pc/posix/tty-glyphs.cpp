@@ -1,4 +1,4 @@
-#include "glyphs.h"
+#include "tty-glyphs.h"
 
 // Stand-ins for a terminal without UTF-8: lines and corners of the frames, blocks and
 // shades, the arrows; a '?' for everything else that ASCII lacks.

@@ -8,7 +8,7 @@
 // capability, and a table with the string values first and the names after them.
 //
 // Everything a lookup will read is checked once here, so the lookups trust the view.
-#include "pc/posix/terminfo.h"
+#include "pc/posix/tty-terminfo.h"
 
 #include <errno.h>
 #include <fcntl.h>

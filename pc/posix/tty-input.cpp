@@ -11,7 +11,7 @@
 //   it, so that nothing of it turns up as keys (also one longer than the bytes held).
 // - A mouse report is a step of its own, never a key; one cut short by a pause is
 //   dropped as any other unfinished sequence.
-#include "input.h"
+#include "tty-input.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
-// The terminal: opened as /dev/tty, put into this layer's mode at the first draw, lent to
-// whoever else needs it (a command, a stop, the end) and taken back; the renderer that
-// keeps it up to date with the screen model; the raw writes; the one place where the
-// signals that came are acted on.
+// The terminal device's life: opened as /dev/tty, put into this layer's mode at the
+// first draw, lent to whoever else needs it (a command, a stop, the end) and taken back;
+// the renderer that keeps it up to date with the screen model; its bytes read; the one
+// place where the signals that came are acted on.
 #ifndef PC_POSIX_TERMINAL_H
 #define PC_POSIX_TERMINAL_H
 
@@ -9,8 +9,8 @@
 #include <stdint.h>
 #include <termios.h>
 
-#include "profile.h"
-#include "render.h"
+#include "tty-profile.h"
+#include "tty-render.h"
 
 struct Terminal {
     int fd;                       // /dev/tty, or -1
@@ -29,7 +29,6 @@ struct Terminal {
 };
 
 extern Terminal terminal;
-extern const char *programName;
 
 // Opens /dev/tty (above the standard streams); on failure terminal.fd stays -1.
 void openTerminal();
@@ -69,13 +68,5 @@ void setKeyWaitLimit(int64_t ms);
 void handleSignals();
 // Gives the terminal back and ends the program by signal.
 [[noreturn]] void dieBy(int signal);
-// The terminal went away: ends the program as SIGHUP would.
-[[noreturn]] void terminalLost();
-
-// All of length bytes to fd, going on after a signal; the first error in *error.
-void writeAll(int fd, const void *bytes, size_t length, int *error);
-void writeString(int fd, const char *text);
-// "<program>: " and the parts, each in turn, on standard error.
-void complain(const char *first, const char *second = 0, const char *third = 0);
 
 #endif

@@ -1,4 +1,4 @@
-// The terminal profile (the contract is in profile.h; the story of each terminal's
+// The terminal profile (the contract is in tty-profile.h; the story of each terminal's
 // treatment is doc/terminals.md).
 //
 // - From an entry: each capability is used as the entry gives it. Where the entry's own
@@ -11,14 +11,14 @@
 //   ECMA-48 and xterm's private modes.
 // - Corrections: an entry known to understate its terminal gets what the family table
 //   knows of it (the colours and the cursor shape of the emulators, tmux's erase).
-#include "profile.h"
+#include "tty-profile.h"
 
 #include <string.h>
 
 #include "../host/pckeys.h"
-#include "keys.h"
-#include "terminfo.h"
-#include "tparm.h"
+#include "tty-keys.h"
+#include "tty-terminfo.h"
+#include "tty-tparm.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ const char *const builtInCaps[capCount] = {
     "\x1b[?25l", "\x1b[?25h", "\x1b[%p1%d q", "\x1b[0 q",
     0, 0,                    // smkx, rmkx: the decoder knows both cursor key modes
     "\x1b[6n", "\x1b[%i%p1%dG",
-    0};                      // XM: the mouse reports of xterm's SGR form (terminal.cpp)
+    0};                      // XM: the mouse reports of xterm's SGR form (tty-device.cpp)
 
 // The entry's names of the capabilities, in the order of ProfileCap.
 const char *const capNames[capCount] = {
@@ -261,7 +261,7 @@ void takeKeys(TerminalProfile *p, const TerminfoEntry *entry)
         {"kf4", namedCode(pcKeyF4)}, {"kf5", namedCode(pcKeyF5)}, {"kf6", namedCode(pcKeyF6)},
         {"kf7", namedCode(pcKeyF7)}, {"kf8", namedCode(pcKeyF8)}, {"kf9", namedCode(pcKeyF9)},
         {"kf10", namedCode(pcKeyF10)}, {"kf11", namedCode(pcKeyF11)},
-        {"kf12", namedCode(pcKeyF12)}, {"kbs", 0x0E08}};
+        {"kf12", namedCode(pcKeyF12)}, {"kbs", pcCodeBackspace}};
     for (auto &k : keys) {
         size_t length = 0;
         const char *text = terminfoString(entry, k.name, &length);

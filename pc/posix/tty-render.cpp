@@ -1,62 +1,8 @@
-#include "render.h"
+#include "tty-render.h"
 
-#include "glyphs.h"
-#include "tparm.h"
-
-// ---------------------------------------------------------------- output
-
-void outputInit(Output *out, uint8_t *buffer, void (*sink)(void *, const uint8_t *, size_t),
-                void *context)
-{
-    out->data = buffer;
-    out->length = 0;
-    out->sink = sink;
-    out->context = context;
-}
-
-void outputFlush(Output *out)
-{
-    if (out->length > 0 && out->sink)
-        out->sink(out->context, out->data, out->length);
-    out->length = 0;
-}
-
-void outputBytes(Output *out, const void *bytes, size_t length)
-{
-    const uint8_t *from = (const uint8_t *)bytes;
-    while (length > 0) {
-        if (out->length == outputCapacity)
-            outputFlush(out);
-        size_t room = outputCapacity - out->length;
-        size_t n = length < room ? length : room;
-        for (size_t i = 0; i < n; ++i)
-            out->data[out->length + i] = from[i];
-        out->length += n;
-        from += n;
-        length -= n;
-    }
-}
-
-void outputText(Output *out, const char *text)
-{
-    size_t n = 0;
-    while (text[n] != 0)
-        ++n;
-    outputBytes(out, text, n);
-}
-
-enum { decimalDigits = 12 };
-
-// value in decimal at the end of digits; returns where it starts.
-static int formatDecimal(unsigned value, char (&digits)[decimalDigits])
-{
-    int at = decimalDigits;
-    do {
-        digits[--at] = (char)('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return at;
-}
+#include "tty-glyphs.h"
+#include "tty-sequences.h"
+#include "tty-tparm.h"
 
 // A short control sequence put together before it is chosen or sent.
 struct Sequence {
@@ -353,7 +299,7 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
     }
     // From scratch: reset, then whatever differs from the default.
     Sequence reset = {{0}, 0};
-    seqText(&reset, "\x1b[");
+    seqText(&reset, escCsi);
     bool first = true;
     bool any = false;
     if (want.bold) { addParameter(&reset, &first, 1); any = true; }
@@ -363,7 +309,7 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
     if (any) {
         // "0;" is implied only when the sequence starts with a reset of its own.
         Sequence full = {{0}, 0};
-        seqText(&full, "\x1b[0;");
+        seqText(&full, escSgrResetThen);
         for (int i = 2; i < reset.length; ++i)
             full.bytes[full.length++] = reset.bytes[i];
         reset = full;
@@ -385,7 +331,7 @@ static void setPen(Renderer *r, Output *out, uint8_t code)
                     (have.bg == want.bg || want.bg >= 0 || p->sgrDefaultColors);
     }
     if (canChange) {
-        seqText(&change, "\x1b[");
+        seqText(&change, escCsi);
         first = true;
         Pen have = r->pen;
         if (have.bold != want.bold)
@@ -476,7 +422,7 @@ void rendererSetProfile(Renderer *r, const TerminalProfile *profile, bool utf8)
 static void switchLineSet(Renderer *r, Output *out, bool on)
 {
     if (r->profile->compactLineSet) {
-        outputText(out, on ? "\x1b(0" : "\x1b(B");
+        outputText(out, on ? escLineSetOn : escLineSetOff);
     } else {
         if (on && !r->lineSetsReady) {
             sendCap(out, capOf(r, capEnacs));
@@ -577,7 +523,7 @@ static void absoluteMove(const Renderer *r, Sequence *s, int row, int column)
         seqCap(s, capOf(r, capCup), row, column, 2);
         return;
     }
-    seqText(s, "\x1b[");
+    seqText(s, escCsi);
     if (row != 0 || column != 0) {
         seqNumber(s, (unsigned)row + 1);
         if (column != 0) {
@@ -590,7 +536,7 @@ static void absoluteMove(const Renderer *r, Sequence *s, int row, int column)
 
 static void relativeStep(Sequence *s, int count, const char *final)
 {
-    seqText(s, "\x1b[");
+    seqText(s, escCsi);
     if (count != 1)
         seqNumber(s, (unsigned)count);
     seqText(s, final);
@@ -748,7 +694,7 @@ static bool cellShown(const Renderer *r, const ScreenCell &cell, int row, int co
 static bool seqPushRight(const Renderer *r, Sequence *s)
 {
     if (r->profile->compactCursor && capOf(r, capIch) != 0 && capOf(r, capCub) != 0) {
-        seqText(s, "\x1b[D\x1b[@");
+        seqText(s, escBackAndInsert);
         return true;
     }
     Sequence t = *s;
@@ -1024,12 +970,12 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
         markWord(r, model, out, rows, row, column);
         moveTo(r, model, out, row, column);
         if (r->cursorVisible != 1) {
-            sendCapPart(out, capOf(r, capCnorm), "\x1b[?25h");
+            sendCapPart(out, capOf(r, capCnorm), escCursorShow);
             r->cursorVisible = 1;
         }
     } else if (r->cursorVisible != 0 && capOf(r, capCivis) != 0) {
         // The PC's cursor below the last row (or off a small terminal) is not seen.
-        sendCapPart(out, capOf(r, capCivis), "\x1b[?25l");
+        sendCapPart(out, capOf(r, capCivis), escCursorHide);
         r->cursorVisible = 0;
     }
 }
@@ -1037,7 +983,7 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out)
 void rendererLeave(Renderer *r, Output *out, int row, int column, bool cleared)
 {
     if (r->profile->compactSgr)
-        outputText(out, "\x1b[0m");
+        outputText(out, escSgrReset);
     else
         sendCap(out, capOf(r, capSgr0) != 0 ? capOf(r, capSgr0) : capOf(r, capRmso));
     // The terminal's own shape (DECSCUSR 0), where its Ss takes it, else its Se.
@@ -1048,20 +994,22 @@ void rendererLeave(Renderer *r, Output *out, int row, int column, bool cleared)
         else
             sendCap(out, capOf(r, capSe));
     }
-    sendCapPart(out, capOf(r, capCnorm), "\x1b[?25h");
+    sendCapPart(out, capOf(r, capCnorm), escCursorShow);
     if (cleared)
         sendCap(out, capOf(r, capClear));
+    // A row below the terminal's last (the row under the PC's 25, or a terminal smaller
+    // than the screen) is below everything the terminal shows: the rows of the screen
+    // beyond its last were never drawn on it. One line feed from its last row brings the
+    // cursor there; more would only scroll blank rows in above the prompt.
     int last = r->rows - 1;
-    int below = 0;
-    if (row > last) {
-        below = row - last;
+    bool below = row > last;
+    if (below)
         row = last;
-    }
     Sequence move = {{0}, 0};
     absoluteMove(r, &move, row, column < r->columns ? column : r->columns - 1);
     outputBytes(out, move.bytes, (size_t)move.length);
-    for (int i = 0; i < below && i < 4; ++i)
-        outputText(out, "\r\n");
+    if (below)
+        outputText(out, escNewLine);
     sendCap(out, capOf(r, capRmkx));
     rendererInvalidate(r);
 }

@@ -10,7 +10,7 @@
 // that differ from that blank. Until the program has set the border, the window outside
 // the screen is left as it is and a repaint sends every cell of the screen instead.
 //
-// Pure: the bytes go to an Output, so the tests can look at them without a terminal.
+// Pure: the bytes go to an Output (tty-output.h), so the tests can look at them without a terminal.
 #ifndef PC_POSIX_RENDER_H
 #define PC_POSIX_RENDER_H
 
@@ -18,24 +18,8 @@
 #include <stdint.h>
 
 #include "../host/screenmodel.h"
-#include "profile.h"
-
-// A growing run of bytes in a buffer of outputCapacity bytes that its owner provides; when
-// it is full, sink takes what it holds.
-enum { outputCapacity = 16384 };
-struct Output {
-    uint8_t *data;
-    size_t length;
-    void (*sink)(void *context, const uint8_t *bytes, size_t length);
-    void *context;
-};
-
-void outputInit(Output *out, uint8_t *buffer, void (*sink)(void *, const uint8_t *, size_t),
-                void *context);
-void outputBytes(Output *out, const void *bytes, size_t length);
-void outputText(Output *out, const char *text);
-// Hands everything held to the sink.
-void outputFlush(Output *out);
+#include "tty-output.h"
+#include "tty-profile.h"
 
 // The terminal's drawing state: fg and bg are ANSI colour numbers 0-15 (-1: the
 // terminal's default).
@@ -122,7 +106,7 @@ void rendererUpdate(Renderer *r, ScreenModel *model, Output *out);
 bool rendererUnmark(Renderer *r, const ScreenModel *model, Output *out);
 // Hands the terminal back in its ordinary state: colours reset, its own cursor shape,
 // cursor shown at (row, column) of the terminal. A row below the terminal's last scrolls
-// it up. cleared: the model holds nothing but blanks, so the terminal goes back as a
+// it up by one row, whatever the row: below the last is below all that it shows. cleared: the model holds nothing but blanks, so the terminal goes back as a
 // screen cleared in its own default colours (before a command, at the end).
 void rendererLeave(Renderer *r, Output *out, int row, int column, bool cleared = false);
 // The model holds nothing but blanks (whatever their colours).

@@ -1,30 +1,15 @@
 // The start of a program on the POSIX terminal layer: the layer set up from the process
 // as it was started and from the settings in the environment, then the program.
 //
-// The layer, by concern (each file opens with what it does and why):
-//   terminal   /dev/tty, its modes, lending it and taking it back, the renderer's output,
-//              raw writes, acting on signals, where the prompt comes after the end
-//   linespeed  the speed of the line the terminal is on, which the pacer fits the reveal to
-//   input      terminal bytes to keys: the byte buffer and the lone Esc's wait (pure)
-//   keys       the key decoder (pure; the PC's key codes in pc/host/pckeys, shared with
-//              Windows)
-//   render     the renderer (pure), glyphs the code page 437 glyphs
-//   pacer      the title's reveal at a visible speed (pure; pc/host, shared with Windows)
-//   signals    the handlers, the wake-up pipe, the waits and the clock
-//   commands   the command started and waited for, the terminal lent to it
-//   companion  the commands' environment: the companion programs' directory in PATH
-//   files      files read only, pipes with a time limit
-//   trust      whether a menu file that the search finds may be used: none that another
-//              user could have written, judged on the descriptor that is then read
-//   streams    standard output and error on the screen or as they are, redirected input
-//   memory     the data area and the room a command could have
-//   blocks     the large blocks (data area, shadow, output buffer) and what of them goes
-//              back to the system while the program waits
-//   services   the PC services of pc/pc.h over all of these (the video services and
-//              the extended key's two reads in pc/host/hostservices, shared with Windows)
-//   settings   the colour mode that TERM asks for (the numbers and the pace are read by
-//              pc/host/settings.h, alike in the Windows layer)
-//   relro      the load-time pointer tables made read-only where the start does not
+// The layer, by concern: the terminal's files are the tty-* family (tty-device its life,
+// tty-console the Linux console's question, tty-write the writes and messages,
+// tty-output the buffer, tty-render and tty-glyphs the renderer, tty-sequences.h the
+// sequences in the layer's own words, tty-profile with tty-terminfo and tty-tparm what
+// the terminal can do, tty-input and tty-keys the pure decoder, tty-keyboard the keys
+// held and mouse reports counted, tty-speed the line's speed); the rest are the
+// process's (signals, commands, companion, files, trust, streams, memory, blocks,
+// relro, settings) and services, the PC services over all of them. Each file opens with
+// what it does and why; README.md has the map.
 #include <stdlib.h>
 #include <string.h>
 
@@ -33,14 +18,15 @@
 #include "../pc.h"
 #include "companion.h"
 #include "files.h"
-#include "input.h"
+#include "tty-input.h"
 #include "memory.h"
-#include "posix.h"
+#include "start.h"
 #include "services.h"
 #include "signals.h"
 #include "streams.h"
-#include "terminal.h"
+#include "tty-device.h"
 #include "trust.h"
+#include "tty-write.h"
 
 #ifndef PC_POSIX_LOGIN_MENU_FILE
 #define PC_POSIX_LOGIN_MENU_FILE "/usr/local/etc/vt7100/vt7100.dat"

@@ -1,26 +1,26 @@
-#include "keys.h"
+#include "tty-keys.h"
 
 #include "../host/charset.h"
 #include "../host/pckeys.h"
 #include "../host/uslayout.h"
-#include "glyphs.h"
+#include "tty-glyphs.h"
 
 enum : uint8_t { escape = 0x1B };
 
 uint16_t keyForByte(uint8_t b)
 {
     switch (b) {
-    case 0x00: return 0x0300;    // Ctrl-@ (Ctrl-Space)
-    case 0x08: return 0x0E08;    // Backspace, where the terminal sends ^H for it
-    case 0x09: return 0x0F09;
-    case 0x0A: return 0x240A;    // Ctrl-J
-    case 0x0D: return 0x1C0D;
-    case 0x1B: return 0x011B;
-    case 0x1C: return 0x2B1C;
-    case 0x1D: return 0x1B1D;
-    case 0x1E: return 0x071E;
-    case 0x1F: return 0x0C1F;
-    case 0x7F: return 0x0E08;    // Backspace, as most terminals send it (DEL)
+    case 0x00: return pcCodeCtrlAt;
+    case 0x08: return pcCodeBackspace;   // where the terminal sends ^H for it
+    case 0x09: return pcCodeTab;
+    case 0x0A: return pcCodeCtrlJ;
+    case 0x0D: return pcCodeEnter;
+    case 0x1B: return pcCodeEscape;
+    case 0x1C: return pcCodeCtrlBackslash;
+    case 0x1D: return pcCodeCtrlRightBracket;
+    case 0x1E: return pcCodeCtrlCaret;
+    case 0x1F: return pcCodeCtrlUnderscore;
+    case 0x7F: return pcCodeBackspace;   // as most terminals send it (DEL)
     default: break;
     }
     if (b >= 1 && b <= 26)
@@ -36,13 +36,13 @@ static uint16_t altKeyFor(uint8_t b)
     if (b >= '1' && b <= '9')
         return (uint16_t)((0x78 + b - '1') << 8);
     switch (b) {
-    case '0': return 0x8100;
-    case '-': return 0x8200;
-    case '=': return 0x8300;
-    case ' ': return 0x3920;
-    case 0x7F: case 0x08: return 0x0E00;
-    case 0x0D: return 0x1C00;
-    case 0x09: return 0xA500;
+    case '0': return pcCodeAlt0;
+    case '-': return pcCodeAltMinus;
+    case '=': return pcCodeAltEquals;
+    case ' ': return pcCodeSpace;
+    case 0x7F: case 0x08: return pcCodeAltBackspace;
+    case 0x0D: return pcCodeAltEnter;
+    case 0x09: return pcCodeAltTab;
     default: break;
     }
     if (b >= 1 && b <= 26)
@@ -85,10 +85,10 @@ static uint16_t characterKey(uint32_t code, int mods)
         if (c >= 'A' && c <= 'Z')
             return keyForByte((uint8_t)(c - 'A' + 1));
         if (c == '@' || c == ' ' || c == '2')
-            return 0x0300;
+            return pcCodeCtrlAt;
     }
     if ((mods & modShift) && c == 0x09)
-        return 0x0F00;
+        return pcCodeBackTab;
     return keyForByte(c);
 }
 
@@ -317,7 +317,7 @@ static KeyResult decodeSs3(const uint8_t *bytes, size_t length, size_t start, bo
         if (final == (uint8_t)keypad[k])
             return result(keyComplete, keypadCodes[k], consumed);
     if (final == 'M')
-        return result(keyComplete, 0x1C0D, consumed);
+        return result(keyComplete, pcCodeEnter, consumed);
     NamedKey key = kNone;
     switch (final) {
     case 'a': mods |= modCtrl; key = kUp; break;     // rxvt: Ctrl with the arrows
@@ -388,7 +388,7 @@ KeyResult decodeKey(const uint8_t *bytes, size_t length, bool timedOut, bool utf
         return decodeCharacter(bytes, length, timedOut, utf8);
     }
     if (length == 1)
-        return timedOut ? result(keyComplete, 0x011B, 1)
+        return timedOut ? result(keyComplete, pcCodeEscape, 1)
                         : result(keyIncomplete, 0, 0, patienceEscape);
     uint8_t b1 = bytes[1];
     if (b1 == '[' || b1 == 'O') {
@@ -403,7 +403,7 @@ KeyResult decodeKey(const uint8_t *bytes, size_t length, bool timedOut, bool utf
         // ESC ESC [ ... is Alt with a key sequence (rxvt's and others' Meta); two
         // presses of Esc are two keys.
         if (length == 2)
-            return timedOut ? result(keyComplete, 0x011B, 1)
+            return timedOut ? result(keyComplete, pcCodeEscape, 1)
                             : result(keyIncomplete, 0, 0, patienceEscape);
         if (bytes[2] == '[' || bytes[2] == 'O') {
             KeyResult r = bytes[2] == '[' ? decodeCsi(bytes + 1, length - 1, 2, timedOut, modAlt)
@@ -411,10 +411,10 @@ KeyResult decodeKey(const uint8_t *bytes, size_t length, bool timedOut, bool utf
             if (r.status == keyIncomplete && timedOut == false)
                 return r;
             if (timedOut && length == 3)
-                return result(keyComplete, 0x011B, 1);
+                return result(keyComplete, pcCodeEscape, 1);
             return shifted(r, 1);
         }
-        return result(keyComplete, 0x011B, 1);
+        return result(keyComplete, pcCodeEscape, 1);
     }
     if (b1 < 0x80) {
         uint16_t key = altKeyFor(b1);
@@ -422,5 +422,5 @@ KeyResult decodeKey(const uint8_t *bytes, size_t length, bool timedOut, bool utf
             return result(keyComplete, key, 2);
     }
     // ESC and something that makes no Alt key: the Esc key, the rest stays unread.
-    return result(keyComplete, 0x011B, 1);
+    return result(keyComplete, pcCodeEscape, 1);
 }

@@ -1,4 +1,4 @@
-#include "linespeed.h"
+#include "tty-speed.h"
 
 // Where speed_t holds codes (Linux), not the numbers themselves (the BSDs), only a table
 // says what a code means; the speeds past POSIX's are there wherever the system has them.
