@@ -26,6 +26,10 @@ import zipfile
 
 PACKAGE = 'vt7100-menu'
 problems = []
+# The pages the README links to, installed beside it.
+INSTALLED_DOCS = {'share/doc/menu/doc/' + name for name in
+                  ('usage.md', 'menufile.md', 'login.md', 'accessibility.md', 'posix.md',
+                   'terminals.md')}
 
 
 def problem(text):
@@ -386,7 +390,7 @@ def check_archive(work, version, source):
         problem('gzip header with a time or a name')
     expected = {'README', 'bin/menu', 'bin/notice', 'share/man/man1/menu.1',
                 'share/man/man1/notice.1', 'share/man/man5/vt7100.dat.5',
-                'share/doc/menu/examples/vt7100.dat', 'share/doc/menu/README.md'}
+                'share/doc/menu/examples/vt7100.dat', 'share/doc/menu/README.md'} | INSTALLED_DOCS
     with tarfile.open(path) as archive:
         members = archive.getmembers()
         names = [m.name for m in members]
@@ -507,7 +511,7 @@ def check_install(work, version, source):
              for top, _, names in os.walk(destdir) for name in names}
     expected = {'bin/menu', 'bin/notice', 'share/man/man1/menu.1', 'share/man/man1/notice.1',
                 'share/man/man5/vt7100.dat.5', 'share/doc/menu/examples/vt7100.dat',
-                'share/doc/menu/README.md'}
+                'share/doc/menu/README.md'} | INSTALLED_DOCS
     if files != expected:
         problem(f'installed {sorted(files)}, expected {sorted(expected)}')
     for name in ('menu', 'notice'):
