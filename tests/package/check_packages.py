@@ -280,7 +280,8 @@ def check_dsc(folder, work, source):
     with tarfile.open(orig) as archive:
         members = archive.getmembers()
     names = [m.name for m in members]
-    if names != sorted(names):
+    # In tar's --sort=name order: a folder's entries by name, each folder's own below it.
+    if names != sorted(names, key=lambda n: n.split('/')):
         problem('orig tarball: entries not sorted')
     for m in members:
         if m.name != top and not m.name.startswith(top + '/'):
@@ -394,7 +395,7 @@ def check_archive(work, version, source):
     with tarfile.open(path) as archive:
         members = archive.getmembers()
         names = [m.name for m in members]
-        if names != sorted(names):
+        if names != sorted(names, key=lambda n: n.split('/')):
             problem('entries not sorted')
         files = {m.name[len(top) + 1:] for m in members if m.isfile()}
         if files != expected:
@@ -455,7 +456,7 @@ def check_doszip(work, version, source):
     with zipfile.ZipFile(path) as archive:
         infos = archive.infolist()
         names = [i.filename for i in infos]
-        if names != sorted(names):
+        if names != sorted(names, key=lambda n: n.split('/')):
             problem('entries not sorted')
         for info in infos:
             if not is_8_3(info.filename):
