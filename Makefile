@@ -20,6 +20,8 @@ DOS_BUILD     = build-dos
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 export JOBS
+# A failing test shows what it printed, in the log of whoever runs make test (CI too).
+export CTEST_OUTPUT_ON_FAILURE = 1
 
 # Each target installs what it needs and nothing more (tools/packages-*.txt); only the
 # targets that run tests install the test packages.

@@ -274,10 +274,19 @@ def run(term, keys, menu_file, cwd, env_extra=None, timeout=30.0):
     return out.decode("latin-1"), "killed, still running" if code == -9 else code, err.read().decode()
 
 
+def short_sample(work):
+    """The sample in the work folder, by its name: the PC's file names hold 79
+    characters, and a build folder's path may be longer."""
+    import shutil
+    shutil.copy(SAMPLE, os.path.join(work, "vt7100.dat"))
+    return "vt7100.dat"
+
+
 def main():
     failures = []
     passed = 0
     work = tempfile.mkdtemp()
+    sample = short_sample(work)
     marker_file = os.path.join(work, "choice.dat")
     with open(marker_file, "w") as f:
         f.write("first\n" "second\n" "third\n")
@@ -290,7 +299,7 @@ def main():
         entry = Entry(term)
         right = entry.strings.get("kcuf1", "\x1b[C").encode("latin-1")
         # Pressed one at a time would be the same: the keys are read at the bar's waits.
-        output, status, err = run(term, right + right + b"\x1b", SAMPLE, work)
+        output, status, err = run(term, right + right + b"\x1b", sample, work)
         bad = entry.check(output)
         if status != 0:
             failures.append("%s: status %s (%s)" % (term, status, err.strip()))
@@ -326,14 +335,14 @@ def main():
         if chosen != "second":
             failures.append("%s: Right then Enter ran %s, not the second entry" % (term, chosen))
     for term in REFUSED:
-        output, status, err = run(term, b"", SAMPLE, work, timeout=10.0)
+        output, status, err = run(term, b"", sample, work, timeout=10.0)
         if status != 1 or err.count("\n") != 1 or "TERM=" + term not in err or \
                 "no terminal to draw on" not in err:
             failures.append("%s: not refused as it should be: status %s, %r" % (term, status, err))
         if output.strip("\r\n"):
             failures.append("%s: drew before refusing: %r" % (term, output[:40]))
     if GOLDEN:
-        output, status, err = run("xterm-kitty", b"\x1b[C\x1b[C\x1b", SAMPLE, work,
+        output, status, err = run("xterm-kitty", b"\x1b[C\x1b[C\x1b", sample, work,
                                   {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
         with open(GOLDEN, "rb") as f:
             golden = f.read().decode("latin-1")
@@ -343,6 +352,8 @@ def main():
             failures.append("xterm-kitty (no entry): %d bytes, not the %d of before; first "
                             "difference at %d: %r vs %r" % (len(output), len(golden), at,
                                                             output[at:at + 20], golden[at:at + 20]))
+    import shutil
+    shutil.rmtree(work, ignore_errors=True)
     print("%d of %d terminals send only what their entries define" % (passed, len(TERMS)))
     for f in failures:
         print("FAIL", f)
@@ -391,7 +402,7 @@ def run_until_ran(term, right, menu_file, work, ran):
 
 def write_golden():
     work = tempfile.mkdtemp()
-    output, status, err = run("xterm-kitty", b"\x1b[C\x1b[C\x1b", SAMPLE, work,
+    output, status, err = run("xterm-kitty", b"\x1b[C\x1b[C\x1b", short_sample(work), work,
                               {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
     with open(GOLDEN, "wb") as f:
         f.write(output.encode("latin-1"))
