@@ -423,10 +423,9 @@ ColorMode entryColors(const TerminalEnvironment &env, const TerminfoEntry *entry
         if (chosen)
             mode = asked;
     }
-    // Sixteen colours from an entry of eight, by bold: its own setaf still sets them.
-    *entrySets = mode == own || (own == colorBoldBright && mode == colorBoldBright);
-    if (own == colorSixteen && mode == colorBoldBright)
-        *entrySets = true;
+    // The entry's own setaf and setab set the colours in its own mode, and in the eight of
+    // bright-by-bold on an entry of sixteen (its first eight are the same).
+    *entrySets = mode == own || (own == colorSixteen && mode == colorBoldBright);
     return mode;
 }
 
