@@ -2,12 +2,12 @@
 
 #include <string.h>
 
-static bool isSet(const char *value)
+bool settingIsSet(const char *value)
 {
     return value != 0 && value[0] != 0;
 }
 
-static bool sameIgnoringCase(const char *a, const char *b)
+bool settingSameIgnoringCase(const char *a, const char *b)
 {
     for (;; ++a, ++b) {
         char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a;
@@ -23,7 +23,7 @@ bool posixLocaleIsUtf8(const char *lcAll, const char *lcCtype, const char *lang)
 {
     const char *values[] = {lcAll, lcCtype, lang};
     for (const char *value : values) {
-        if (!isSet(value))
+        if (!settingIsSet(value))
             continue;
         // language_territory.codeset@modifier: the codeset, its case and its hyphen free.
         const char *dot = strchr(value, '.');
@@ -39,7 +39,7 @@ bool posixLocaleIsUtf8(const char *lcAll, const char *lcCtype, const char *lang)
             codeset[n++] = *p;
         }
         codeset[n] = 0;
-        return sameIgnoringCase(codeset, "utf8");
+        return settingSameIgnoringCase(codeset, "utf8");
     }
     return false;
 }

@@ -1,6 +1,6 @@
 // The start of a program on the POSIX terminal layer.
-#ifndef PC_POSIX_POSIX_H
-#define PC_POSIX_POSIX_H
+#ifndef PC_POSIX_START_H
+#define PC_POSIX_START_H
 
 #include <stdint.h>
 

@@ -2,8 +2,8 @@
 // first draw, lent to whoever else needs it (a command, a stop, the end) and taken back;
 // the renderer that keeps it up to date with the screen model; its bytes read; the one
 // place where the signals that came are acted on.
-#ifndef PC_POSIX_TERMINAL_H
-#define PC_POSIX_TERMINAL_H
+#ifndef PC_POSIX_TTY_DEVICE_H
+#define PC_POSIX_TTY_DEVICE_H
 
 #include <stddef.h>
 #include <stdint.h>

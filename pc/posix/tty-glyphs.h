@@ -3,8 +3,8 @@
 // blocks and an ASCII stand-in for the rest. Every one of the 256 bytes
 // has a printable form, so no byte of the programs' data can reach the terminal as a
 // control code.
-#ifndef PC_POSIX_GLYPHS_H
-#define PC_POSIX_GLYPHS_H
+#ifndef PC_POSIX_TTY_GLYPHS_H
+#define PC_POSIX_TTY_GLYPHS_H
 
 #include <stdint.h>
 

@@ -4,8 +4,8 @@
 // what the program does not take stays in the terminal for the next reader) and says
 // when a wait ran out; this says how long to wait for the next byte and which key the
 // bytes make. There is one terminal, so one record of its input, this module's own.
-#ifndef PC_POSIX_INPUT_H
-#define PC_POSIX_INPUT_H
+#ifndef PC_POSIX_TTY_INPUT_H
+#define PC_POSIX_TTY_INPUT_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -8,8 +8,8 @@
 // taken whole and gives no key, so nothing of it turns up as stray characters.
 //
 // Pure: no terminal, no clock. The caller says when the wait for more bytes ran out.
-#ifndef PC_POSIX_KEYS_H
-#define PC_POSIX_KEYS_H
+#ifndef PC_POSIX_TTY_KEYS_H
+#define PC_POSIX_TTY_KEYS_H
 
 #include <stddef.h>
 #include <stdint.h>

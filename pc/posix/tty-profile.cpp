@@ -16,28 +16,12 @@
 #include <string.h>
 
 #include "../host/pckeys.h"
+#include "settings.h"
 #include "tty-keys.h"
 #include "tty-terminfo.h"
 #include "tty-tparm.h"
 
 namespace {
-
-bool isSet(const char *value)
-{
-    return value != 0 && value[0] != 0;
-}
-
-bool sameIgnoringCase(const char *a, const char *b)
-{
-    for (;; ++a, ++b) {
-        char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
-        if (x != y)
-            return false;
-        if (x == 0)
-            return true;
-    }
-}
 
 // ---------------------------------------------------------------- the family table
 
@@ -348,7 +332,7 @@ ColorMode userColors(const TerminalEnvironment &env, ColorMode sixteen, bool *ch
         return sixteen;
     if (strcmp(env.menuColors, "256") == 0)
         return colorCube;
-    if (sameIgnoringCase(env.menuColors, "24bit") || sameIgnoringCase(env.menuColors, "truecolor"))
+    if (settingSameIgnoringCase(env.menuColors, "24bit") || settingSameIgnoringCase(env.menuColors, "truecolor"))
         return colorDirect;
     // Anything else: the choice of the terminal, as when unset.
     *chosen = false;
@@ -357,16 +341,16 @@ ColorMode userColors(const TerminalEnvironment &env, ColorMode sixteen, bool *ch
 
 bool colorTermSaysDirect(const TerminalEnvironment &env)
 {
-    return isSet(env.colorTerm) &&
-           (sameIgnoringCase(env.colorTerm, "truecolor") || sameIgnoringCase(env.colorTerm, "24bit"));
+    return settingIsSet(env.colorTerm) &&
+           (settingSameIgnoringCase(env.colorTerm, "truecolor") || settingSameIgnoringCase(env.colorTerm, "24bit"));
 }
 
 // The xterms that say so in their own variables (not through a multiplexer, whose TERM
 // is its own).
 bool xtermSays256(const TerminalEnvironment &env, const char *term)
 {
-    return strncmp(term, "xterm", 5) == 0 && isSet(env.xtermVersion) && !isSet(env.tmux) &&
-           !isSet(env.sty);
+    return strncmp(term, "xterm", 5) == 0 && settingIsSet(env.xtermVersion) && !settingIsSet(env.tmux) &&
+           !settingIsSet(env.sty);
 }
 
 // Without an entry: the knowledge of the families.
@@ -374,7 +358,7 @@ ColorMode familyColors(const TerminalEnvironment &env, const char *term, uint16_
                        bool gnuScreen)
 {
     ColorMode sixteen = (traits & familyBoldBright) ? colorBoldBright : colorSixteen;
-    if (isSet(env.menuColors)) {
+    if (settingIsSet(env.menuColors)) {
         bool chosen;
         ColorMode mode = userColors(env, sixteen, &chosen);
         if (chosen)
@@ -415,7 +399,7 @@ ColorMode entryColors(const TerminalEnvironment &env, const TerminfoEntry *entry
         else if (mode != colorDirect && ((traits & familyHas256) || xtermSays256(env, term)))
             mode = colorCube;
     }
-    if (isSet(env.menuColors)) {
+    if (settingIsSet(env.menuColors)) {
         bool chosen;
         bool boldBright = (traits & familyBoldBright) ||
                           (own == colorBoldBright && !(traits & familyEmulator));
@@ -458,13 +442,13 @@ void buildProfile(TerminalProfile *p, Caps &caps, const TerminalEnvironment &env
     uint16_t traits = familyTraits(term, &isDefault);
     // Whatever TERM it is given, tmux takes what the emulators of today take; GNU screen
     // does not (no DECSCUSR, no SGR 90-97 of its own).
-    if (isSet(env.tmux) && !(traits & familyNoShape)) {
+    if (settingIsSet(env.tmux) && !(traits & familyNoShape)) {
         traits |= familyEmulator;
         isDefault = false;
     } else if (traits & familyScreen) {
         traits &= (uint16_t)~familyEmulator;
     }
-    p->gnuScreen = isSet(env.sty) || ((traits & familyScreen) && !isSet(env.tmux));
+    p->gnuScreen = settingIsSet(env.sty) || ((traits & familyScreen) && !settingIsSet(env.tmux));
     p->linuxConsole = (traits & familyLinux) != 0;
     if (strcmp(term, "dumb") == 0 && entry == 0) {
         p->refusal = "it cannot place the cursor";
@@ -500,7 +484,7 @@ void buildProfile(TerminalProfile *p, Caps &caps, const TerminalEnvironment &env
             p->colors = colorNone;
         // Corrections from the family: tmux fills an erase with the current colours
         // whatever TERM it is given; the emulators take DECSCUSR and report the mouse.
-        if (isSet(env.tmux) || (traits & familyErasesInColour))
+        if (settingIsSet(env.tmux) || (traits & familyErasesInColour))
             p->eraseUncoloured = false;
         if (p->gnuScreen)
             p->eraseUncoloured = true;
@@ -518,7 +502,7 @@ void buildProfile(TerminalProfile *p, Caps &caps, const TerminalEnvironment &env
             p->sgrDefaultColors = true;
     }
     // NO_COLOR: no colours whatever the terminal has, the highlight in reverse video.
-    if (isSet(env.noColor))
+    if (settingIsSet(env.noColor))
         p->colors = colorNone;
     // Where a cursor shape is sent, its end must be too.
     if (caps.at[capSe] == 0)
@@ -540,7 +524,7 @@ void profileLoad(TerminalProfile *p, const TerminalEnvironment &env, const char 
 {
     TerminfoFile file;
     TerminfoPlaces places = {terminfo, home, terminfoDirs};
-    if (isSet(env.term) && terminfoLoad(env.term, places, &file)) {
+    if (settingIsSet(env.term) && terminfoLoad(env.term, places, &file)) {
         profileBuild(p, env, &file.entry);
         terminfoRelease(&file);
     } else {

@@ -10,8 +10,8 @@
 //
 // Only what is used is kept: a few flags, the capability strings that are not sent in the
 // compact ECMA-48 forms, and the key strings the decoder does not already know.
-#ifndef PC_POSIX_PROFILE_H
-#define PC_POSIX_PROFILE_H
+#ifndef PC_POSIX_TTY_PROFILE_H
+#define PC_POSIX_TTY_PROFILE_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -11,8 +11,8 @@
 // the screen is left as it is and a repaint sends every cell of the screen instead.
 //
 // Pure: the bytes go to an Output (tty-output.h), so the tests can look at them without a terminal.
-#ifndef PC_POSIX_RENDER_H
-#define PC_POSIX_RENDER_H
+#ifndef PC_POSIX_TTY_RENDER_H
+#define PC_POSIX_TTY_RENDER_H
 
 #include <stddef.h>
 #include <stdint.h>

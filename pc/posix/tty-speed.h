@@ -2,8 +2,8 @@
 // give it (cfgetospeed). A serial line reports what it was set to; a pseudo-terminal
 // what its creator set (sshd the client's, GNU screen its own terminal's, most others
 // 38400).
-#ifndef PC_POSIX_LINESPEED_H
-#define PC_POSIX_LINESPEED_H
+#ifndef PC_POSIX_TTY_SPEED_H
+#define PC_POSIX_TTY_SPEED_H
 
 #include <termios.h>
 

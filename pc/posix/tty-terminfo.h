@@ -9,8 +9,8 @@
 // descriptions, "Ss", "Tc", "RGB", "kDC5"...).
 //
 // Pure apart from terminfoLoad and terminfoRelease; no allocation, no globals.
-#ifndef PC_POSIX_TERMINFO_H
-#define PC_POSIX_TERMINFO_H
+#ifndef PC_POSIX_TTY_TERMINFO_H
+#define PC_POSIX_TTY_TERMINFO_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -16,8 +16,8 @@
 // of two digits, %' or %{ not closed, an unbalanced %?, stack overflow).
 //
 // No allocation, no globals, no locale, no C library.
-#ifndef PC_POSIX_TPARM_H
-#define PC_POSIX_TPARM_H
+#ifndef PC_POSIX_TTY_TPARM_H
+#define PC_POSIX_TTY_TPARM_H
 
 #include <stddef.h>
 
