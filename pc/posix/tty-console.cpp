@@ -25,10 +25,7 @@ void writeCap(int fd, const TerminalProfile *profile, ProfileCap cap, const char
 {
     const char *text = profileCap(profile, cap);
     char bytes[64];
-    int n = -1;
-    if (text != 0)
-        n = parameter >= 0 ? tparmExpand(text, strlen(text), &parameter, 1, bytes, sizeof bytes)
-                           : tparmPlain(text, strlen(text), bytes, sizeof bytes);
+    int n = tparmString(text, &parameter, parameter >= 0 ? 1 : 0, bytes, sizeof bytes);
     int error = 0;
     if (n >= 0)
         writeAll(fd, bytes, (size_t)n, &error);

@@ -90,7 +90,7 @@ void sendMouseReporting(bool on)
     const char *xm = profileCap(&terminal.profile, capXM);
     char bytes[64];
     int parameter = on ? 1 : 0;
-    int n = xm != 0 ? tparmExpand(xm, strlen(xm), &parameter, 1, bytes, sizeof bytes) : -1;
+    int n = tparmString(xm, &parameter, 1, bytes, sizeof bytes);
     if (n > 0)
         outputBytes(&terminal.output, bytes, (size_t)n);
     else

@@ -111,7 +111,7 @@ const char *const builtInCaps[capCount] = {
     "\x1b[%i%p1%d;%p2%dH",  // cup
     "\x1b[%p1%dC", "\x1b[C", "\x1b[%p1%dD", "\x1b[D", "\x1b[%p1%dA", "\x1b[A",
     "\x1b[%p1%dB", "\x1b[B", "\r",
-    "\x1b[K", "\x1b[%p1%dX", "\x1b[2J",  // el, ech, clear (in place: the cursor stays)
+    "\x1b[%p1%dX", "\x1b[2J",  // ech, clear (in place: the cursor stays)
     "\x1b[0m", "\x1b[1m", "\x1b[7m", "\x1b[7m", "\x1b[27m",
     0, 0,                    // setaf, setab: the compact forms alone
     "\x1b(0", "\x1b(B", 0, 0,  // smacs, rmacs, enacs, acsc (the line set's own letters)
@@ -124,7 +124,7 @@ const char *const builtInCaps[capCount] = {
 // The entry's names of the capabilities, in the order of ProfileCap.
 const char *const capNames[capCount] = {
     "cup", "cuf", "cuf1", "cub", "cub1", "cuu", "cuu1", "cud", "cud1", "cr",
-    "el", "ech", "clear", "sgr0", "bold", "rev", "smso", "rmso", "setaf", "setab",
+    "ech", "clear", "sgr0", "bold", "rev", "smso", "rmso", "setaf", "setab",
     "smacs", "rmacs", "enacs", "acsc", "ich", "ich1", "smir", "rmir",
     "civis", "cnorm", "Ss", "Se", "smkx", "rmkx", "u7", "hpa", "XM"};
 
@@ -147,18 +147,10 @@ const char *keep(TerminalProfile *p, const char *text, size_t length)
     return at;
 }
 
-// An expansion of the capability, padding removed; length or -1.
-int expand(const char *cap, const int *parameters, int count, char *out, size_t capacity)
-{
-    if (cap == 0)
-        return -1;
-    return tparmExpand(cap, strlen(cap), parameters, count, out, capacity);
-}
-
 bool expandsTo(const char *cap, const int *parameters, int count, const char *expected)
 {
     char out[64];
-    int n = expand(cap, parameters, count, out, sizeof out);
+    int n = tparmString(cap, parameters, count, out, sizeof out);
     return n >= 0 && (size_t)n == strlen(expected) && memcmp(out, expected, (size_t)n) == 0;
 }
 
@@ -182,7 +174,7 @@ bool sgrParameters(const char *cap, const int *parameters, int count, char *para
                    size_t capacity, bool onlySgr)
 {
     char out[96];
-    int n = expand(cap, parameters, count, out, sizeof out);
+    int n = tparmString(cap, parameters, count, out, sizeof out);
     if (n < 0)
         return false;
     int found = 0;
@@ -302,8 +294,7 @@ void fromEntry(TerminalProfile *p, Caps *caps, const TerminfoEntry *entry)
                         expandsTo(caps->at[capRmacs], 0, 0, "\x1b(B");
     p->lineDrawing = caps->at[capSmacs] != 0 && caps->at[capRmacs] != 0 && caps->at[capAcsc] != 0;
     p->eraseUncoloured = terminfoFlag(entry, "bce") != 1;
-    p->autoMargin = terminfoFlag(entry, "am") == 1;
-    p->wrapsAtOnce = p->autoMargin && terminfoFlag(entry, "xenl") != 1;
+    p->wrapsAtOnce = terminfoFlag(entry, "am") == 1 && terminfoFlag(entry, "xenl") != 1;
     p->cursorShape = caps->at[capSs] != 0;
     p->mouse = terminfoString(entry, "XM") != 0 || terminfoString(entry, "kmous") != 0;
     takeKeys(p, entry);
@@ -317,7 +308,6 @@ void fromFamily(TerminalProfile *p, Caps *caps, uint16_t traits)
     p->sgrBoldOff = p->sgrReverseOff = p->sgrDefaultColors = true;
     p->lineDrawing = !(traits & familyNoLineSet);
     p->eraseUncoloured = false;   // but under GNU screen (profileBuild)
-    p->autoMargin = true;
     p->wrapsAtOnce = (traits & familyWrapsAtOnce) != 0;
     p->cursorShape = !(traits & familyNoShape);
     p->mouse = true;

@@ -34,7 +34,7 @@ enum ColorMode {
 // otherwise it expands these (tty-tparm.h).
 enum ProfileCap {
     capCup, capCuf, capCuf1, capCub, capCub1, capCuu, capCuu1, capCud, capCud1, capCr,
-    capEl, capEch, capClear, capSgr0, capBold, capRev, capSmso, capRmso, capSetaf, capSetab,
+    capEch, capClear, capSgr0, capBold, capRev, capSmso, capRmso, capSetaf, capSetab,
     capSmacs, capRmacs, capEnacs, capAcsc, capIch, capIch1, capSmir, capRmir,
     capCivis, capCnorm, capSs, capSe, capSmkx, capRmkx, capU7, capHpa, capXM,
     capCount
@@ -65,7 +65,6 @@ struct TerminalProfile {
     bool sgrBoldOff, sgrReverseOff, sgrDefaultColors;
     bool lineDrawing;          // no UTF-8: frames and blocks through its line-drawing set
     bool eraseUncoloured;      // an erase leaves the default background (no bce)
-    bool autoMargin;           // writing the last column wraps (am)
     bool wrapsAtOnce;          // ... at once, with no deferred wrap (am without xenl)
     bool cursorShape;          // takes Ss/Se (DECSCUSR): an underline cursor while shown
     bool mouse;                // reports the mouse in xterm's SGR form when asked

@@ -28,15 +28,9 @@ static void seqNumber(Sequence *s, unsigned value)
 // terminal has none (or it cannot be expanded).
 static bool seqCap(Sequence *s, const char *cap, int p1 = 0, int p2 = 0, int count = 0)
 {
-    if (cap == 0)
-        return false;
-    size_t length = 0;
-    while (cap[length] != 0)
-        ++length;
     int parameters[2] = {p1, p2};
     int room = (int)sizeof s->bytes - s->length;
-    int n = count > 0 ? tparmExpand(cap, length, parameters, count, s->bytes + s->length, (size_t)room)
-                      : tparmPlain(cap, length, s->bytes + s->length, (size_t)room);
+    int n = tparmString(cap, parameters, count, s->bytes + s->length, (size_t)room);
     if (n < 0)
         return false;
     s->length += n;

@@ -422,6 +422,18 @@ int tparmExpand(const char *capability, size_t length, const int *parameters, in
     return (int)o.used;
 }
 
+int tparmString(const char *capability, const int *parameters, int count, char *out,
+                size_t capacity)
+{
+    if (capability == 0)
+        return -1;
+    size_t length = 0;
+    while (capability[length] != 0)
+        ++length;
+    return count > 0 ? tparmExpand(capability, length, parameters, count, out, capacity)
+                     : tparmPlain(capability, length, out, capacity);
+}
+
 int tparmPlain(const char *capability, size_t length, char *out, size_t capacity)
 {
     if (capability == 0 || out == 0 || capacity > INT32_MAX)

@@ -35,4 +35,9 @@ int tparmExpand(const char *capability, size_t length, const int *parameters, in
 // interpreted): the padding removed.
 int tparmPlain(const char *capability, size_t length, char *out, size_t capacity);
 
+// A capability as the terminal profile keeps it (0-terminated; 0 where the terminal has
+// none): expanded with count parameters, or sent as it is with none. -1 for none.
+int tparmString(const char *capability, const int *parameters, int count, char *out,
+                size_t capacity);
+
 #endif
