@@ -219,8 +219,8 @@ def wait_raw(fd, pid, deadline):
     return out, False
 
 
-def run(term, keys, menu_file, cwd, env_extra=None, timeout=30.0):
-    """menu in a pty of 24 x 80 with keys typed ahead: its output, status, stderr."""
+def start(term, menu_file, cwd, env_extra=None, err=None):
+    """menu started in a pty of 24 x 80 in cwd: its pid and the pty's master."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd, "TERM": term,
            "LANG": "C", "LC_ALL": "C", "MENU_PACE": "0"}
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
@@ -228,14 +228,21 @@ def run(term, keys, menu_file, cwd, env_extra=None, timeout=30.0):
             env[name] = os.environ[name]
     if env_extra:
         env.update(env_extra)
-    err = tempfile.TemporaryFile()
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(cwd)
-        os.dup2(err.fileno(), 2)
+        if err is not None:
+            os.dup2(err.fileno(), 2)
         os.execve(MENU, [MENU, menu_file], env)
     import fcntl, struct, termios
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+    return pid, fd
+
+
+def run(term, keys, menu_file, cwd, env_extra=None, timeout=30.0):
+    """menu in a pty of 24 x 80 with keys typed ahead: its output, status, stderr."""
+    err = tempfile.TemporaryFile()
+    pid, fd = start(term, menu_file, cwd, env_extra, err)
     deadline = time.monotonic() + timeout
     out, raw = wait_raw(fd, pid, deadline) if keys else (b"", False)
     if raw:
@@ -362,18 +369,9 @@ def main():
 
 def run_until_ran(term, right, menu_file, work, ran):
     """Right, Enter; once the command has run, Esc at the bar again."""
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "TERM": term,
-           "LANG": "C", "LC_ALL": "C", "MENU_PACE": "0"}
-    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-        if name in os.environ:
-            env[name] = os.environ[name]
-    env["PATH"] = work + ":" + env["PATH"]
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.execve(MENU, [MENU, menu_file], env)
-    import fcntl, struct, termios
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+    # The entries' commands are scripts in the work folder.
+    path = work + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+    pid, fd = start(term, menu_file, work, {"PATH": path})
     deadline = time.monotonic() + 30
     out, raw = wait_raw(fd, pid, deadline)
     if raw:
